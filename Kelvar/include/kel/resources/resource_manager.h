@@ -1,0 +1,77 @@
+#pragma once
+// Owns every loaded asset, cached by a handle derived from its path and type.
+// Loaders may register sub-resources as children; unloading a resource unloads
+// its children first. Unloaded objects are destroyed and their arena memory is
+// given back.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kel/core/require.h"
+#include "kel/resources/resource.h"
+
+namespace kel {
+
+class AudioManager;
+
+class ResourceManager {
+public:
+    ResourceManager() = default;
+    ~ResourceManager();
+    ResourceManager(const ResourceManager&) = delete;
+    ResourceManager& operator=(const ResourceManager&) = delete;
+
+    // Cached load: returns the handle at once if it is loaded, else load_resource.
+    ResourceHandle load(const std::string& path, ResourceType type);
+    // Runs the type's loader; the handle must not be loaded. Null handle on failure.
+    ResourceHandle load_resource(const std::string& path, ResourceType type);
+
+    bool is_loaded(ResourceHandle handle) const;
+    bool is_loaded(const std::string& path, ResourceType type) const;
+
+    template <class T>
+    T* get(ResourceHandle handle) const {
+        KEL_REQUIRE(handle.type == static_cast<std::uint32_t>(type_t<T>()));
+        auto it = m_loaded_resources.find(handle);
+        KEL_REQUIRE(it != m_loaded_resources.end());
+        return static_cast<T*>(it->second);
+    }
+
+    // Unloads the resource and, before it, all its descendants. Null is ignored.
+    void unload_resource(ResourceHandle handle);
+    // Unloads and loads again from the registered path; returns the (same) handle,
+    // or the null handle when the new load failed.
+    ResourceHandle reload_resource(ResourceHandle handle);
+
+    // Registers a resource object made with arena_new. The handle must not be loaded.
+    void add_resource(ResourceHandle handle, Resource* resource, const std::string& path,
+                      ResourceHandle parent);
+
+    // Path a loaded resource was registered under, or null.
+    const std::string* path_of(ResourceHandle handle) const;
+    // Children of a loaded resource in registration order, or null.
+    const std::vector<ResourceHandle>* children_of(ResourceHandle handle) const;
+
+    void set_audio_manager(AudioManager* audio_manager) { m_audio_manager = audio_manager; }
+    AudioManager* audio_manager() const { return m_audio_manager; }
+
+private:
+    Resource* run_loader(const std::string& path, ResourceType type);
+
+    std::unordered_map<ResourceHandle, Resource*> m_loaded_resources;
+    std::unordered_map<ResourceHandle, std::string> m_resource_paths;
+    std::unordered_map<ResourceHandle, std::vector<ResourceHandle>> m_resource_hierarchy;
+    AudioManager* m_audio_manager = nullptr;
+};
+
+// Per-type loaders. Each returns a new object made with arena_new, or null.
+// Until a kind's loader lands, its definition in resources/loader_stubs.cpp returns null.
+Resource* load_texture_resource(const std::string& path);
+Resource* load_mesh_resource(const std::string& path);
+Resource* load_shader_resource(const std::string& path);
+Resource* load_audio_resource(ResourceManager& manager, const std::string& path);
+Resource* load_bsp_resource(ResourceManager& manager, const std::string& path);
+Resource* load_wad_resource(const std::string& path);
+Resource* load_gltf_resource(ResourceManager& manager, const std::string& path);
+
+}  // namespace kel

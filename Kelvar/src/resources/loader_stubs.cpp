@@ -1,0 +1,15 @@
+// Loaders of resource kinds that are not implemented yet. Each returns null, so
+// the manager takes its failure path. Remove a stub when its loader lands.
+#include "kel/resources/resource_manager.h"
+
+namespace kel {
+
+Resource* load_texture_resource(const std::string&) { return nullptr; }
+Resource* load_mesh_resource(const std::string&) { return nullptr; }
+Resource* load_shader_resource(const std::string&) { return nullptr; }
+Resource* load_audio_resource(ResourceManager&, const std::string&) { return nullptr; }
+Resource* load_bsp_resource(ResourceManager&, const std::string&) { return nullptr; }
+Resource* load_wad_resource(const std::string&) { return nullptr; }
+Resource* load_gltf_resource(ResourceManager&, const std::string&) { return nullptr; }
+
+}  // namespace kel
