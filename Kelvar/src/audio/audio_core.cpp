@@ -6,15 +6,22 @@
 
 namespace kel::audio::detail {
 
-Core::~Core() {
+Core::~Core() { close_device(); }
+
+void Core::close_device() {
     if (!context) return;
     make_current();
     for (ChannelSlot& slot : slots) {
+        if (slot.active) stop_slot(slot);
         if (slot.source) alDeleteSources(1, &slot.source);
+        slot.source = 0;
     }
+    for (Sound* sound : sounds) sound->delete_buffers();
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alcCloseDevice(device);
+    context = nullptr;
+    device = nullptr;
 }
 
 double Core::now() const {

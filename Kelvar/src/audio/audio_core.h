@@ -39,12 +39,15 @@ struct Core {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     std::vector<ChannelSlot> slots;
+    std::vector<Sound*> sounds;  // not yet released, to free their buffers with the device
     std::uint64_t next_start_order = 0;
 
     double now() const;
     void make_current() const;
     // Opens the default device with one source per channel; false when there is none.
     bool open_device(int max_channels);
+    // Frees sources, the sounds' buffers, the context and the device.
+    void close_device();
 
     // Marks the slot inactive when its sound has ended.
     void refresh(ChannelSlot& slot);

@@ -96,6 +96,8 @@ Result System::release() {
     for (detail::ChannelSlot& slot : m_core->slots) {
         if (slot.active) m_core->stop_slot(slot);
     }
+    // Sounds may live on (resources are freed later, or never); the device closes now.
+    m_core->close_device();
     m_core->released = true;
     delete this;
     return Result::Ok;
@@ -114,6 +116,7 @@ Result System::create_sound(const char* path, Mode mode, Sound** sound) {
 
     Sound* created = new Sound();
     created->m_core = m_core;
+    m_core->sounds.push_back(created);
     created->m_frames = decoded.frames();
     created->m_sample_rate = decoded.sample_rate;
     created->m_channels = decoded.channels;

@@ -29,15 +29,21 @@ Result Sound::get_format(int* sample_rate, int* channels) const {
     return Result::Ok;
 }
 
+void Sound::delete_buffers() {
+    if (!m_buffer && !m_mono_buffer) return;
+    m_core->make_current();
+    if (m_buffer) alDeleteBuffers(1, &m_buffer);
+    if (m_mono_buffer) alDeleteBuffers(1, &m_mono_buffer);
+    m_buffer = 0;
+    m_mono_buffer = 0;
+}
+
 Result Sound::release() {
     for (detail::ChannelSlot& slot : m_core->slots) {
         if (slot.active && slot.sound == this) m_core->stop_slot(slot);
     }
-    if (m_buffer || m_mono_buffer) {
-        m_core->make_current();
-        if (m_buffer) alDeleteBuffers(1, &m_buffer);
-        if (m_mono_buffer) alDeleteBuffers(1, &m_mono_buffer);
-    }
+    delete_buffers();
+    std::erase(m_core->sounds, this);
     delete this;
     return Result::Ok;
 }

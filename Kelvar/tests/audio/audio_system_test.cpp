@@ -263,10 +263,14 @@ TEST(AudioDevice, PlaysThroughOpenAlWhenADeviceOpens) {
     loop.is_playing(&state);
     EXPECT_TRUE(state) << "a loop keeps playing past its length";
 
+    audio::Sound* kept = nullptr;
+    ASSERT_EQ(system->create_sound((dir / "tick.mp3").c_str(), audio::MODE_DEFAULT, &kept), Result::Ok);
     sound->release();
     loop.is_playing(&state);
     EXPECT_FALSE(state);
+    // The device closes with the system; a sound released afterwards has nothing left to free.
     system->release();
+    EXPECT_EQ(kept->release(), Result::Ok);
     std::filesystem::remove_all(dir);
 }
 

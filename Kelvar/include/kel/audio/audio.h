@@ -109,6 +109,7 @@ private:
     friend struct detail::Core;
     Sound() = default;
     ~Sound() = default;
+    void delete_buffers();
 
     std::shared_ptr<detail::Core> m_core;
     Mode m_mode = MODE_2D | MODE_LOOP_OFF;
