@@ -55,15 +55,21 @@ public:
 
     bool is_pending(ResourceHandle handle) const { return m_handles.count(handle.value()) != 0; }
 
+    // A loaded resource to move under a new parent once the load has succeeded.
+    void move_under(ResourceHandle handle, ResourceHandle parent) { m_moves.push_back({handle, parent}); }
+
     void register_all() {
+        for (const auto& [handle, parent] : m_moves) m_manager.set_parent(handle, parent);
         for (Registration& r : m_items) m_manager.add_resource(r.handle, r.resource, r.name, r.parent);
         m_items.clear();
+        m_moves.clear();
     }
 
 private:
     ResourceManager& m_manager;
     const std::string& m_map_path;
     std::vector<Registration> m_items;
+    std::vector<std::pair<ResourceHandle, ResourceHandle>> m_moves;
     std::unordered_set<std::uint64_t> m_handles;
 };
 
@@ -111,32 +117,37 @@ bool build_brush_models(BspResource& map, const std::string& path, ResourceHandl
     return true;
 }
 
-struct LoadedArchive {
-    std::string name;  // registered name; texture names start with it
-    WadResource* wad;
+struct MapArchive {
+    std::string path;  // texture names start with it
+    const WadResource* wad;
     ResourceHandle handle;
 };
 
-bool build_textures(BspResource& map, const std::string& path, ResourceHandle map_handle,
+// An archive that is loaded already (another map still holds it while this one
+// loads) is reused: it moves under this map, with its textures, when the load
+// succeeds, so unloading the previous map leaves it alone.
+bool build_textures(BspResource& map, ResourceHandle map_handle,
                     const std::vector<std::string>& archive_paths, ResourceManager& manager,
                     PendingRegistrations& pending) {
-    std::vector<LoadedArchive> archives;
+    std::vector<MapArchive> archives;
     for (const std::string& archive_path : archive_paths) {
-        // Another loaded map may own this archive; it unloads it with itself, so
-        // this map gets its own copy under a name of its own.
-        std::string name = archive_path;
-        if (manager.is_loaded(name, ResourceType::Wad)) name += "@" + path;
+        const ResourceHandle loaded = make_resource_handle(archive_path, ResourceType::Wad);
+        if (manager.is_loaded(loaded)) {
+            pending.move_under(loaded, map_handle);
+            archives.push_back({archive_path, manager.get<WadResource>(loaded), loaded});
+            continue;
+        }
         WadResource* wad = static_cast<WadResource*>(load_wad_resource(archive_path));
         ResourceHandle handle;
-        if (!pending.add(name, ResourceType::Wad, wad, map_handle, &handle)) return false;
-        archives.push_back({name, wad, handle});
+        if (!pending.add(archive_path, ResourceType::Wad, wad, map_handle, &handle)) return false;
+        archives.push_back({archive_path, wad, handle});
     }
 
     for (std::uint32_t i = 0; i < map.m_num_textures; ++i) {
         const std::string texture_name = map.texture_name(i);
         const WadTexture* found = nullptr;
-        const LoadedArchive* owner = nullptr;
-        for (const LoadedArchive& archive : archives) {
+        const MapArchive* owner = nullptr;
+        for (const MapArchive& archive : archives) {
             if ((found = archive.wad->find_texture(texture_name))) {
                 owner = &archive;
                 break;
@@ -147,9 +158,10 @@ bool build_textures(BspResource& map, const std::string& path, ResourceHandle ma
             log_format(LOG_ERROR, "wad texture %s could not be found", texture_name.c_str());
             continue;
         }
-        const std::string name = owner->name + texture_name;
+        const std::string name = owner->path + texture_name;
         const ResourceHandle handle = make_resource_handle(name, ResourceType::Texture);
-        if (pending.is_pending(handle)) {  // the map lists the same name twice
+        // Listed twice by this map, or made for the archive by an earlier map.
+        if (pending.is_pending(handle) || manager.is_loaded(handle)) {
             map.m_texture_handles[i] = handle;
             continue;
         }
@@ -202,7 +214,7 @@ Resource* load_bsp_resource(ResourceManager& manager, const std::string& path) {
         std::vector<bsp_entity_t> entities;  // checked now so a broken text fails this load
         ok = build_brush_models(*map, path, map_handle, pending) &&
              parse_entity_text(map->m_entities, sizeof(map->m_entities), path, *map, entities) &&
-             build_textures(*map, path, map_handle, archive_paths_of_map(path, wad_value), manager, pending) &&
+             build_textures(*map, map_handle, archive_paths_of_map(path, wad_value), manager, pending) &&
              build_lightmap_textures(*map, path, map_handle, pending);
         if (ok) pending.register_all();
     }
