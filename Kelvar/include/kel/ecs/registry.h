@@ -112,6 +112,14 @@ public:
     // its identifier. Returns the version the identifier will come back with.
     version_type destroy(entity value) {
         KEL_REQUIRE(valid(value));
+        // A listener destroying the entity that is being destroyed changes nothing.
+        for (const destroying* node = m_destroying; node != nullptr; node = node->next) {
+            if (node->value == value) {
+                return current(value);
+            }
+        }
+        const destroying node{value, m_destroying};
+        m_destroying = &node;
         // Repeat while a listener gave the entity new components in the meantime.
         bool removed = true;
         while (removed) {
@@ -120,8 +128,8 @@ public:
                 removed = m_pool_order[i - 1]->remove(value) || removed;
             }
         }
-        // A listener may have destroyed the entity already.
-        if (valid(value)) {
+        m_destroying = node.next;
+        if (valid(value)) {  // a listener may have cleared the registry
             release(entt_traits::to_entity(value));
         }
         return current(value);
@@ -377,8 +385,15 @@ private:
         }
     }
 
+    // Entities inside destroy, innermost first (nodes live on destroy's stack).
+    struct destroying {
+        entity value;
+        const destroying* next;
+    };
+
     std::vector<entity> m_entities;
     std::vector<entt_traits::entity_type> m_free;
+    const destroying* m_destroying = nullptr;
     std::vector<std::unique_ptr<basic_sparse_set>> m_pools;  // by type_index
     std::vector<basic_sparse_set*> m_pool_order;            // in creation order
 };

@@ -112,7 +112,9 @@ public:
             return false;
         }
         pop(value);
-        return true;
+        // False when a destruction listener keeps the entity (a nested removal of
+        // the entity whose signal is being published).
+        return !contains(value);
     }
 
     template <typename It>
@@ -136,7 +138,11 @@ public:
     // Removes every entity one at a time from the last packed to the first.
     void clear() {
         while (!m_packed.empty()) {
-            pop(m_packed.back());
+            const entity last = m_packed.back();
+            pop(last);
+            if (contains(last)) {
+                return;  // cleared from inside its own destruction signal: the outer pop finishes
+            }
         }
     }
 

@@ -211,7 +211,19 @@ public:
 
 protected:
     void pop(entity value) override {
-        publish(m_destruction, value);
+        // Removing an entity again from inside its own destruction signal is left to
+        // the outer removal, instead of publishing the signal forever.
+        for (const dying* node = m_dying; node != nullptr; node = node->next) {
+            if (node->value == value) {
+                return;
+            }
+        }
+        if (m_owner != nullptr && !m_destruction.empty()) {
+            const dying node{value, m_dying};
+            m_dying = &node;
+            m_destruction.publish(*m_owner, value);
+            m_dying = node.next;
+        }
         // A listener may already have taken the entity out again.
         if (!contains(value)) {
             return;
@@ -261,7 +273,14 @@ private:
         }
     }
 
+    // Entities whose destruction signal is being published, innermost first.
+    struct dying {
+        entity value;
+        const dying* next;
+    };
+
     std::vector<Type*> m_pages;
+    const dying* m_dying = nullptr;
     registry* m_owner = nullptr;
     signal_type m_construction;
     signal_type m_update;
