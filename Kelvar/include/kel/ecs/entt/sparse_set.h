@@ -169,9 +169,7 @@ protected:
         m_packed.pop_back();
     }
 
-private:
-    static constexpr size_type page_size = 4096;
-
+    // Packed position of the entity, or npos; no version check.
     std::uint32_t sparse_position(entity value) const noexcept {
         const size_type index = entt_traits::to_entity(value);
         const size_type page = index / page_size;
@@ -180,6 +178,9 @@ private:
         }
         return m_sparse[page][index % page_size];
     }
+
+private:
+    static constexpr size_type page_size = 4096;
 
     std::uint32_t& sparse_slot(entity value) {
         const size_type index = entt_traits::to_entity(value);

@@ -24,6 +24,11 @@ namespace entt {
 
 class registry;
 
+namespace internal {
+template <typename, typename>
+class view_core;
+}  // namespace internal
+
 template <typename Type>
 inline constexpr bool is_empty_component_v = std::is_empty_v<Type>;
 
@@ -242,6 +247,11 @@ protected:
 private:
     template <bool>
     friend class component_iterator;
+    template <typename, typename>
+    friend class internal::view_core;
+
+    // For views, which have already checked that the entity is here.
+    Type& unchecked_get(entity value) { return element_at(sparse_position(value)); }
     template <bool>
     friend class each_iterator;
 

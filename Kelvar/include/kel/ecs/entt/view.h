@@ -107,7 +107,25 @@ public:
     // References to the entity's non-tag components, in the view's order.
     auto components(entity value) const { return std::tuple_cat(component_tuple<Get>(value)...); }
 
+    // The same for an entity the view accepted at this position of its leading pool.
+    auto components_at(entity value, std::size_t position) const {
+        return std::tuple_cat(accepted_tuple<Get>(value, position)...);
+    }
+
 private:
+    template <typename Type>
+    auto accepted_tuple(entity value, std::size_t position) const {
+        if constexpr (is_empty_component_v<std::remove_const_t<Type>>) {
+            return std::tuple<>{};
+        } else {
+            auto* pool = std::get<storage_for<Type>*>(m_pools);
+            if (static_cast<const basic_sparse_set*>(pool) == m_lead) {
+                return std::tuple<reference_to<Type>>{pool->element_at(position)};
+            }
+            return std::tuple<reference_to<Type>>{pool->unchecked_get(value)};
+        }
+    }
+
     const basic_sparse_set* smallest_pool() const {
         const basic_sparse_set* lead = nullptr;
         std::apply(
@@ -152,6 +170,9 @@ public:
     entity operator*() const { return (*m_core.lead())[m_offset - 1]; }
     bool operator==(const view_iterator& other) const { return m_offset == other.m_offset; }
 
+    // Position of the current entity in the leading pool.
+    std::size_t index() const { return m_offset - 1; }
+
     const Core& core() const { return m_core; }
 
 private:
@@ -178,7 +199,7 @@ public:
     }
     auto operator*() const {
         const entity value = *m_it;
-        return std::tuple_cat(std::make_tuple(value), m_it.core().components(value));
+        return std::tuple_cat(std::make_tuple(value), m_it.core().components_at(value, m_it.index()));
     }
     bool operator==(const view_each_iterator& other) const { return m_it == other.m_it; }
 
@@ -238,9 +259,10 @@ public:
         for (iterator it = begin(), last = end(); it != last; ++it) {
             const entity value = *it;
             if constexpr (internal::applicable_with_entity<Func, components_type>::value) {
-                std::apply([&](auto&&... component) { func(value, component...); }, m_core.components(value));
+                std::apply([&](auto&&... component) { func(value, component...); },
+                           m_core.components_at(value, it.index()));
             } else if constexpr (internal::applicable<Func, components_type>::value) {
-                std::apply(func, m_core.components(value));
+                std::apply(func, m_core.components_at(value, it.index()));
             } else {
                 static_assert(internal::applicable<Func, components_type>::value,
                               "each callbacks take (entity, components&...) or (components&...)");
