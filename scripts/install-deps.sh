@@ -12,6 +12,8 @@ packages=(
   libxxhash-dev libopenal-dev libmpg123-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # an MP3 encoder for sound test fixtures
+  lame
   # a display without a screen, Mesa's software GL, screenshots
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils imagemagick
 )

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +220,48 @@ TEST_F(AudioSystemTest, CallsCheckTheirArguments) {
     EXPECT_EQ(fresh->play_sound(foreign, false, &channel), Result::InvalidParam);
     foreign->release();
     fresh->release();
+}
+
+// A 16-bit PCM WAV file of a sine tone, as input for the encoder.
+void write_tone_wav(const std::filesystem::path& path, int sample_rate, int channels, double seconds) {
+    const std::uint32_t frames = std::uint32_t(sample_rate * seconds);
+    const std::uint32_t data_bytes = frames * std::uint32_t(channels) * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4); u32(36 + data_bytes); out.write("WAVEfmt ", 8);
+    u32(16); u16(1); u16(std::uint16_t(channels)); u32(std::uint32_t(sample_rate));
+    u32(std::uint32_t(sample_rate * channels * 2)); u16(std::uint16_t(channels * 2)); u16(16);
+    out.write("data", 4); u32(data_bytes);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto sample = std::int16_t(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / sample_rate));
+        for (int c = 0; c < channels; ++c) u16(std::uint16_t(sample));
+    }
+}
+
+// Files made by a real encoder (with its gapless header) decode to their true length.
+TEST_F(AudioSystemTest, EncodedToneDecodesToItsLength) {
+    if (std::system("command -v lame >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "lame not installed (scripts/install-deps.sh installs it): encoder test skipped";
+    }
+    struct Case { int rate; int channels; double seconds; };
+    const Case cases[] = {{44100, 1, 0.5}, {22050, 2, 1.25}};
+    for (const Case& c : cases) {
+        write_tone_wav(m_dir / "tone.wav", c.rate, c.channels, c.seconds);
+        const std::string command = "lame --quiet -b 64 '" + (m_dir / "tone.wav").string() + "' '" +
+                                    (m_dir / "tone.mp3").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        audio::Sound* sound = load("tone.mp3");
+        ASSERT_NE(sound, nullptr);
+        int rate = 0, channels = 0;
+        std::uint32_t ms = 0;
+        sound->get_format(&rate, &channels);
+        sound->get_length_ms(&ms);
+        EXPECT_EQ(rate, c.rate);
+        EXPECT_EQ(channels, c.channels);
+        EXPECT_NEAR(double(ms), c.seconds * 1000.0, 2.0);
+        sound->release();
+    }
 }
 
 // The device path, on OpenAL Soft's output-less backend (it mixes in real time).
