@@ -2,7 +2,9 @@
 // the animations and the textures. Everything is built first and registered with
 // the manager only once the whole file has been read, so a bad file leaves nothing behind.
 #include <climits>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
