@@ -6,7 +6,5 @@ namespace kel {
 
 Resource* load_shader_resource(const std::string&) { return nullptr; }
 Resource* load_audio_resource(ResourceManager&, const std::string&) { return nullptr; }
-Resource* load_bsp_resource(ResourceManager&, const std::string&) { return nullptr; }
-Resource* load_wad_resource(const std::string&) { return nullptr; }
 
 }  // namespace kel
