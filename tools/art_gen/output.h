@@ -21,6 +21,9 @@ public:
     void text(const std::string& relative, const std::string& content);
     void bytes(const std::string& relative, const std::vector<std::uint8_t>& content);
 
+    // Keeps a picture for the contact sheet only (pictures stored inside other files).
+    void preview(const std::string& name, const Image& image) { m_pictures.emplace_back(name, image); }
+
     bool ok() const { return m_ok; }
     void fail(const std::string& what);
     const std::vector<std::pair<std::string, Image>>& pictures() const { return m_pictures; }
