@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <mpg123.h>
-#include <stb_image.h>
-#include <tiny_obj_loader.h>
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +18,13 @@
 #include <vector>
 
 #include "kel/engine/arena.h"
+#include "kel/engine/ini_file.h"
+#include "kel/resources/mesh_resource.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/resource_manager.h"
+#include "kel/resources/texture_resource.h"
 #include "kel/resources/wad_resource.h"
+#include "support/log_capture.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -112,16 +116,17 @@ TEST_F(AssetsTest, EveryPictureDecodesAtItsSize) {
 
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.path);
-        int w = 0, h = 0, n = 0;
-        stbi_uc* pixels = stbi_load(c.path, &w, &h, &n, 4);
-        ASSERT_NE(pixels, nullptr) << (stbi_failure_reason() ? stbi_failure_reason() : "");
+        auto* texture = static_cast<kel::TextureResource*>(kel::load_texture_resource(c.path));
+        ASSERT_NE(texture, nullptr);
+        const int w = texture->unpadded_width, h = texture->height;
         if (c.width != 0) {
             EXPECT_EQ(w, c.width);
             EXPECT_EQ(h, c.height);
         }
         int transparent = 0;
-        for (int i = 0; i < w * h; ++i) transparent += pixels[i * 4 + 3] == 0;
-        stbi_image_free(pixels);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) transparent += texture->pixels[(y * texture->width + x) * 4 + 3] == 0;
+        kel::arena_delete_polymorphic(texture);
         EXPECT_LT(transparent, w * h) << "picture is fully transparent";
         if (c.needs_transparency) {
             EXPECT_GT(transparent, 0) << "sprite has no transparent background";
@@ -131,17 +136,16 @@ TEST_F(AssetsTest, EveryPictureDecodesAtItsSize) {
 
 TEST_F(AssetsTest, ChaserFramesAreAllDrawn) {
     // The renderer shows one seventh of the sheet per frame: every frame needs a figure.
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load("assets/textures/doom_imp.png", &w, &h, &n, 4);
-    ASSERT_NE(pixels, nullptr);
-    const int frame_w = w / 7;
+    auto* sheet = static_cast<kel::TextureResource*>(kel::load_texture_resource("assets/textures/doom_imp.png"));
+    ASSERT_NE(sheet, nullptr);
+    const int frame_w = sheet->unpadded_width / 7;
     for (int f = 0; f < 7; ++f) {
         int opaque = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = f * frame_w; x < (f + 1) * frame_w; ++x) opaque += pixels[(y * w + x) * 4 + 3] == 255;
-        EXPECT_GT(opaque, frame_w * h / 6) << "frame " << f;
+        for (int y = 0; y < sheet->height; ++y)
+            for (int x = f * frame_w; x < (f + 1) * frame_w; ++x) opaque += sheet->pixels[(y * sheet->width + x) * 4 + 3] == 255;
+        EXPECT_GT(opaque, frame_w * sheet->height / 6) << "frame " << f;
     }
-    stbi_image_free(pixels);
+    kel::arena_delete_polymorphic(sheet);
 }
 
 struct MeshCase {
@@ -161,49 +165,35 @@ TEST_F(AssetsTest, EveryModelHasTexturedLitTriangles) {
     };
     for (const MeshCase& c : cases) {
         SCOPED_TRACE(c.path);
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warn, err;
-        ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, c.path, nullptr, true)) << err;
-        EXPECT_TRUE(warn.empty()) << warn;
-        ASSERT_FALSE(shapes.empty());
-        const auto& indices = shapes[0].mesh.indices;
-        ASSERT_GE(indices.size(), 36u);
-        EXPECT_EQ(indices.size() % 3, 0u);
-        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-        for (const auto& idx : indices) {
-            ASSERT_GE(idx.normal_index, 0);
-            ASSERT_GE(idx.texcoord_index, 0);
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], attrib.vertices[3 * idx.vertex_index + a]);
-                hi[a] = std::max(hi[a], attrib.vertices[3 * idx.vertex_index + a]);
-            }
-            for (int a = 0; a < 2; ++a) {
-                const float t = attrib.texcoords[2 * idx.texcoord_index + a];
-                EXPECT_TRUE(t >= 0.0f && t <= 1.0f) << "texture coordinate outside the picture: " << t;
-            }
+        kel::test::LogCapture log;
+        auto* mesh = static_cast<kel::MeshResource*>(kel::load_mesh_resource(c.path));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_FALSE(log.contains("while loading model")) << "the loader warned about the file";
+        ASSERT_GE(mesh->vertex_count, 36u);
+        EXPECT_EQ(mesh->vertex_count % 3, 0u);
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        for (std::uint64_t i = 0; i < mesh->vertex_count; ++i) {
+            const kel::Vertex& v = mesh->vertices[i];
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+            EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3f) << "vertex " << i << " has no normal";
+            EXPECT_TRUE(v.uv.x >= 0.0f && v.uv.x <= 1.0f && v.uv.y >= 0.0f && v.uv.y <= 1.0f)
+                << "texture coordinate outside the picture at vertex " << i;
         }
         // Triangles wind counter-clockwise seen from the side their normal points to.
-        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
-            float p[3][3];
-            for (int k = 0; k < 3; ++k)
-                for (int a = 0; a < 3; ++a) p[k][a] = attrib.vertices[3 * indices[t + k].vertex_index + a];
-            const float u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-            const float v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-            const float cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-            const int ni = indices[t].normal_index;
-            const float dot = cross[0] * attrib.normals[3 * ni] + cross[1] * attrib.normals[3 * ni + 1] +
-                              cross[2] * attrib.normals[3 * ni + 2];
-            EXPECT_GT(dot, 0.0f) << "triangle " << t / 3 << " winds against its normal";
+        for (std::uint64_t t = 0; t + 2 < mesh->vertex_count; t += 3) {
+            const kel::Vertex* v = mesh->vertices + t;
+            const glm::vec3 n = glm::cross(v[1].position - v[0].position, v[2].position - v[0].position);
+            EXPECT_GT(glm::dot(n, v[0].normal), 0.0f) << "triangle " << t / 3 << " winds against its normal";
         }
         if (c.half_x > 0) {
-            const float want[3] = {c.half_x, c.half_y, c.half_z};
+            const glm::vec3 want(c.half_x, c.half_y, c.half_z);
             for (int a = 0; a < 3; ++a) {
                 EXPECT_FLOAT_EQ(lo[a], -want[a]) << "axis " << a;
                 EXPECT_FLOAT_EQ(hi[a], want[a]) << "axis " << a;
             }
         }
+        kel::arena_delete_polymorphic(mesh);
     }
 }
 
@@ -386,28 +376,13 @@ TEST_F(AssetsTest, LevelUsesEveryClassTheGameSpawns) {
 }
 
 TEST_F(AssetsTest, StartupSettingsNameTheFirstLevel) {
-    std::ifstream in("assets/Game.ini");
-    ASSERT_TRUE(in.good());
-    std::map<std::string, std::string> keys;
-    std::string line, section;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[') {
-            section = line.substr(1, line.find(']') - 1);
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        auto trim = [](std::string s) {
-            s.erase(0, s.find_first_not_of(" \t"));
-            s.erase(s.find_last_not_of(" \t\r") + 1);
-            return s;
-        };
-        keys[section + "." + trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
-    }
-    EXPECT_GE(std::stoi(keys["Window.width"]), 640);
-    EXPECT_GE(std::stoi(keys["Window.height"]), 360);
-    EXPECT_TRUE(fs::exists(keys["Game.map"])) << keys["Game.map"];
+    kel::IniStructure ini;
+    kel::read_ini_file("assets/Game.ini", ini);
+    ASSERT_FALSE(ini.empty());
+    EXPECT_GE(std::stoi(ini["Window"]["width"]), 640);
+    EXPECT_GE(std::stoi(ini["Window"]["height"]), 360);
+    const std::string map = ini["Game"]["map"];
+    EXPECT_TRUE(fs::exists(map)) << map;
 }
 
 }  // namespace
