@@ -74,6 +74,21 @@ int BspEmitter::file_plane(int plane_index) {
     return m_file_plane[key];
 }
 
+void BspEmitter::add_animation_frames(const std::string& name) {
+    // Engines cycle "+0name", "+1name" ... and "+aname" ...: every frame must be in the map.
+    for (const char* frames : {"0123456789", "abcdefghij"}) {
+        for (const char* c = frames; *c; ++c) {
+            std::string frame = name;
+            frame[1] = *c;
+            if (m_texture_index.count(frame)) continue;
+            const MipTextureData* tex = m_library.find(frame);
+            if (!tex) continue;
+            m_texture_index.emplace(frame, static_cast<int>(m_out.textures.size()));
+            m_out.textures.push_back(tex->record);
+        }
+    }
+}
+
 int BspEmitter::texinfo_for(const BrushFace& face, std::string& error) {
     auto it = m_texture_index.find(face.texture);
     if (it == m_texture_index.end()) {
@@ -82,10 +97,9 @@ int BspEmitter::texinfo_for(const BrushFace& face, std::string& error) {
             error = "texture \"" + face.texture + "\" was not found in the map's wad archives";
             return -1;
         }
-        std::vector<std::uint8_t> record = tex->record;
-        // Keep the archive's name so that the engine's exact-name lookup finds it.
         it = m_texture_index.emplace(face.texture, static_cast<int>(m_out.textures.size())).first;
-        m_out.textures.push_back(std::move(record));
+        m_out.textures.push_back(tex->record);
+        if (face.texture.size() > 1 && face.texture[0] == '+') add_animation_frames(face.texture);
     }
     bsp::TexInfo ti{};
     for (int i = 0; i < 3; ++i) {

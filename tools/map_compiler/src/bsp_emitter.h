@@ -29,6 +29,7 @@ private:
     int emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error);
     int file_child(const Tree& tree, int ref, const std::vector<Brush>& brushes, std::string& error);
     int texinfo_for(const BrushFace& face, std::string& error);
+    void add_animation_frames(const std::string& name);
     int vertex_index(Vec3 p);
     int surfedge_for(int a, int b);
     int file_plane(int plane_index);
