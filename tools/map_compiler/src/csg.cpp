@@ -81,7 +81,10 @@ std::vector<FaceFragment> csg_faces(const std::vector<Brush>& brushes, const Pla
                 const Brush& bj = brushes[j];
                 if (!brush_hides(bj, bi) || !fb.overlaps(bj.bounds, 0.1)) continue;
                 next.clear();
-                for (const Winding& w : pieces) clip_against(w, face.plane, j > i, bj, planes, next);
+                for (Winding& w : pieces) {
+                    if (!winding_bounds(w).overlaps(bj.bounds, 0.1)) next.push_back(std::move(w));
+                    else clip_against(w, face.plane, j > i, bj, planes, next);
+                }
                 pieces.swap(next);
                 if (pieces.empty()) break;
             }
