@@ -2,7 +2,13 @@
 // Owns every loaded asset, cached by a handle derived from its path and type.
 // Loaders may register sub-resources as children; unloading a resource unloads
 // its children first. Unloaded objects are destroyed and their arena memory is
-// given back.
+// given back, so maps can be loaded again and again without exhausting the arena.
+//
+// Each resource remembers the parent it was last registered under. A parent's
+// child list may keep handles that were unloaded and registered again under
+// another parent (a texture archive shared by two maps); unloading the old
+// parent then leaves them alone.
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,22 +52,35 @@ public:
     // Registers a resource object made with arena_new. The handle must not be loaded.
     void add_resource(ResourceHandle handle, Resource* resource, const std::string& path,
                       ResourceHandle parent);
+    // Moves a loaded resource under another parent (null: no parent). The old
+    // parent no longer unloads it.
+    void set_parent(ResourceHandle handle, ResourceHandle parent);
+    // Parent a loaded resource is registered under (null when it has none).
+    ResourceHandle parent_of(ResourceHandle handle) const;
 
     // Path a loaded resource was registered under, or null.
     const std::string* path_of(ResourceHandle handle) const;
     // Children of a loaded resource in registration order, or null.
     const std::vector<ResourceHandle>* children_of(ResourceHandle handle) const;
 
+    // Replaces the loader of a type (tests use this to observe and fake loads);
+    // an empty function restores the built-in loader.
+    using Loader = std::function<Resource*(ResourceManager&, const std::string&)>;
+    void set_loader(ResourceType type, Loader loader);
+
     void set_audio_manager(AudioManager* audio_manager) { m_audio_manager = audio_manager; }
     AudioManager* audio_manager() const { return m_audio_manager; }
 
 private:
     Resource* run_loader(const std::string& path, ResourceType type);
+    void unload_children(ResourceHandle handle);
 
     std::unordered_map<ResourceHandle, Resource*> m_loaded_resources;
     std::unordered_map<ResourceHandle, std::string> m_resource_paths;
     std::unordered_map<ResourceHandle, std::vector<ResourceHandle>> m_resource_hierarchy;
+    std::unordered_map<ResourceHandle, ResourceHandle> m_resource_parents;
     AudioManager* m_audio_manager = nullptr;
+    std::unordered_map<std::uint32_t, Loader> m_loader_overrides;
 };
 
 // Per-type loaders. Each returns a new object made with arena_new, or null.

@@ -1,0 +1,23 @@
+#include "kel/engine/arena.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "kel/core/log.h"
+#include "kel/engine/stack_allocator.h"
+
+namespace kel {
+
+void* arena_allocate(std::size_t bytes, std::size_t alignment) {
+    constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    if (bytes > kMax - 64 || alignment > 4096) {
+        log_format(LOG_ERROR, "Failed to allocate memory: %zu bytes is more than one block can hold", bytes);
+        return nullptr;
+    }
+    return MemoryManager::get().main_arena().allocate(static_cast<std::int32_t>(bytes),
+                                                      static_cast<std::int32_t>(alignment));
+}
+
+void arena_release(void* memory) { MemoryManager::get().main_arena().release(memory); }
+
+}  // namespace kel
