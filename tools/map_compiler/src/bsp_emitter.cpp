@@ -1,5 +1,7 @@
 #include "bsp_emitter.h"
 
+#include "face_merge.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -183,6 +185,32 @@ int BspEmitter::file_child(const Tree& tree, int ref, const std::vector<Brush>& 
     return -1 - m_leaf_index[static_cast<size_t>(leaf_of(ref))];
 }
 
+void BspEmitter::emit_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo) {
+    std::vector<int> verts;
+    for (const Vec3& p : w) {
+        const int v = vertex_index(p);
+        if (!verts.empty() && verts.back() == v) continue;
+        verts.push_back(v);
+    }
+    while (verts.size() > 1 && verts.front() == verts.back()) verts.pop_back();
+    if (verts.size() < 3) return;
+    bsp::Face face{};
+    face.plane = static_cast<std::uint16_t>(file_plane(plane_index));
+    face.side = static_cast<std::uint16_t>(plane_index & 1);
+    face.first_edge = static_cast<std::int32_t>(m_out.surfedges.size());
+    face.edge_count = static_cast<std::uint16_t>(verts.size());
+    face.texinfo = static_cast<std::uint16_t>(texinfo);
+    std::memset(face.styles, 255, 4);
+    face.light_offset = -1;
+    for (size_t i = 0; i < verts.size(); ++i)
+        m_out.surfedges.push_back(surfedge_for(verts[i], verts[(i + 1) % verts.size()]));
+    const int face_index = static_cast<int>(m_out.faces.size());
+    m_out.faces.push_back(face);
+    const Vec3 normal = m_planes[plane_index].normal;
+    const int toward = dot(normal, m_planes[node.plane].normal) > 0 ? 0 : 1;
+    push_to_leaves(tree, node.children[toward], w, normal, face_index);
+}
+
 int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error) {
     const TreeNode& node = tree.nodes[static_cast<size_t>(tree_node)];
     const int index = static_cast<int>(m_out.nodes.size());
@@ -194,7 +222,8 @@ int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Bru
         rec.maxs[i] = clamp16(std::ceil(node.bounds.maxs[i]));
     }
     const size_t first_face = m_out.faces.size();
-    std::vector<Winding> pieces;
+    // Fragments of one plane side and texture are joined back where they form convex polygons.
+    std::map<std::pair<int, int>, std::vector<const FaceFragment*>> groups;
     for (const FaceFragment& frag : node.faces) {
         const BrushFace& src = brushes[static_cast<size_t>(frag.brush)].faces[static_cast<size_t>(frag.side)];
         const int texinfo = texinfo_for(src, error);
@@ -202,33 +231,21 @@ int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Bru
             error += " (brush at line " + std::to_string(brushes[static_cast<size_t>(frag.brush)].line) + ")";
             return -1;
         }
-        pieces.clear();
-        if (src.special) pieces.push_back(frag.winding);
-        else subdivide_face(frag.winding, src.tex, pieces);
-        const Plane& face_plane = m_planes[frag.plane];
-        for (const Winding& w : pieces) {
-            std::vector<int> verts;
-            for (const Vec3& p : w) {
-                const int v = vertex_index(p);
-                if (!verts.empty() && verts.back() == v) continue;
-                verts.push_back(v);
-            }
-            while (verts.size() > 1 && verts.front() == verts.back()) verts.pop_back();
-            if (verts.size() < 3) continue;
-            bsp::Face face{};
-            face.plane = static_cast<std::uint16_t>(file_plane(frag.plane));
-            face.side = static_cast<std::uint16_t>(frag.plane & 1);
-            face.first_edge = static_cast<std::int32_t>(m_out.surfedges.size());
-            face.edge_count = static_cast<std::uint16_t>(verts.size());
-            face.texinfo = static_cast<std::uint16_t>(texinfo);
-            std::memset(face.styles, 255, 4);
-            face.light_offset = -1;
-            for (size_t i = 0; i < verts.size(); ++i)
-                m_out.surfedges.push_back(surfedge_for(verts[i], verts[(i + 1) % verts.size()]));
-            const int face_index = static_cast<int>(m_out.faces.size());
-            m_out.faces.push_back(face);
-            const int toward = dot(face_plane.normal, m_planes[node.plane].normal) > 0 ? 0 : 1;
-            push_to_leaves(tree, node.children[toward], w, face_plane.normal, face_index);
+        groups[{frag.plane, texinfo}].push_back(&frag);
+    }
+    std::vector<Winding> pieces, merged;
+    for (const auto& [key, frags] : groups) {
+        const auto [plane_index, texinfo] = key;
+        const FaceFragment& first = *frags.front();
+        const BrushFace& src = brushes[static_cast<size_t>(first.brush)].faces[static_cast<size_t>(first.side)];
+        merged.clear();
+        for (const FaceFragment* f : frags) merged.push_back(f->winding);
+        merge_polygons(merged, m_planes[plane_index].normal);
+        for (const Winding& whole : merged) {
+            pieces.clear();
+            if (src.special) pieces.push_back(whole);
+            else subdivide_face(whole, src.tex, pieces);
+            for (const Winding& w : pieces) emit_face(tree, node, w, plane_index, texinfo);
         }
     }
     rec.first_face = static_cast<std::uint16_t>(first_face);

@@ -26,6 +26,7 @@ public:
     bool emit_model(const Tree& tree, const std::vector<Brush>& brushes, const Bounds& bounds, std::string& error);
 
 private:
+    void emit_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo);
     int emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error);
     int file_child(const Tree& tree, int ref, const std::vector<Brush>& brushes, std::string& error);
     int texinfo_for(const BrushFace& face, std::string& error);
