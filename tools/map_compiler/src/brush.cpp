@@ -102,8 +102,9 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
 }
 
 bool point_inside(const Brush& brush, const PlaneSet& planes, Vec3 p, double eps) {
+    const double slack = std::fabs(eps);
     for (int i = 0; i < 3; ++i)
-        if (p[i] < brush.bounds.mins[i] - eps || p[i] > brush.bounds.maxs[i] + eps) return false;
+        if (p[i] < brush.bounds.mins[i] - slack || p[i] > brush.bounds.maxs[i] + slack) return false;
     for (const BrushFace& f : brush.faces)
         if (planes[f.plane].distance_to(p) > -eps) return false;
     return true;

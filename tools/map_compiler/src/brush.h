@@ -45,7 +45,8 @@ bool is_special_texture(const std::string& name);
 // Builds a brush from its sides. False (with a reason) for a brush that encloses no volume.
 bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::string& reason);
 
-// Whether a point lies strictly inside the brush (farther than eps from every side).
+// Whether a point lies inside the brush, farther than eps behind every side (a negative eps
+// also accepts points that far in front of a side).
 bool point_inside(const Brush& brush, const PlaneSet& planes, Vec3 p, double eps = 0.1);
 
 }  // namespace mapc

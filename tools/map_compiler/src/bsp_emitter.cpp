@@ -159,7 +159,7 @@ int BspEmitter::surfedge_for(int a, int b) {
     return index;
 }
 
-void BspEmitter::push_to_leaves(const Tree& tree, int ref, const Winding& w, Vec3 normal, int face) {
+void BspEmitter::leaves_seeing(const Tree& tree, int ref, const Winding& w, Vec3 normal, std::vector<int>& out) {
     while (ref >= 0) {
         const TreeNode& node = tree.nodes[static_cast<size_t>(ref)];
         const Plane& p = m_planes[node.plane];
@@ -170,14 +170,15 @@ void BspEmitter::push_to_leaves(const Tree& tree, int ref, const Winding& w, Vec
             case Side::Cross: {
                 Winding f, b;
                 split_winding(w, p, f, b);
-                if (!f.empty()) push_to_leaves(tree, node.children[0], f, normal, face);
-                if (!b.empty()) push_to_leaves(tree, node.children[1], b, normal, face);
+                if (!f.empty()) leaves_seeing(tree, node.children[0], f, normal, out);
+                if (!b.empty()) leaves_seeing(tree, node.children[1], b, normal, out);
                 return;
             }
         }
     }
     const int leaf = leaf_of(ref);
-    if (m_leaf_index[static_cast<size_t>(leaf)] != 0) m_leaf_faces[static_cast<size_t>(leaf)].push_back(face);
+    if (m_leaf_index[static_cast<size_t>(leaf)] != 0 && std::find(out.begin(), out.end(), leaf) == out.end())
+        out.push_back(leaf);
 }
 
 int BspEmitter::file_child(const Tree& tree, int ref, const std::vector<Brush>& brushes, std::string& error) {
@@ -186,6 +187,12 @@ int BspEmitter::file_child(const Tree& tree, int ref, const std::vector<Brush>& 
 }
 
 void BspEmitter::emit_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo) {
+    // A face that no open leaf can see (the void outside a sealed map) is left out.
+    const Vec3 normal = m_planes[plane_index].normal;
+    const int toward = dot(normal, m_planes[node.plane].normal) > 0 ? 0 : 1;
+    std::vector<int> seen_from;
+    leaves_seeing(tree, node.children[toward], w, normal, seen_from);
+    if (seen_from.empty()) return;
     std::vector<int> verts;
     for (const Vec3& p : w) {
         const int v = vertex_index(p);
@@ -206,9 +213,7 @@ void BspEmitter::emit_face(const Tree& tree, const TreeNode& node, const Winding
         m_out.surfedges.push_back(surfedge_for(verts[i], verts[(i + 1) % verts.size()]));
     const int face_index = static_cast<int>(m_out.faces.size());
     m_out.faces.push_back(face);
-    const Vec3 normal = m_planes[plane_index].normal;
-    const int toward = dot(normal, m_planes[node.plane].normal) > 0 ? 0 : 1;
-    push_to_leaves(tree, node.children[toward], w, normal, face_index);
+    for (int leaf : seen_from) m_leaf_faces[static_cast<size_t>(leaf)].push_back(face_index);
 }
 
 int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error) {

@@ -34,7 +34,8 @@ private:
     int vertex_index(Vec3 p);
     int surfedge_for(int a, int b);
     int file_plane(int plane_index);
-    void push_to_leaves(const Tree& tree, int ref, const Winding& w, Vec3 normal, int face);
+    // Open leaves (by tree index) that see the polygon's front.
+    void leaves_seeing(const Tree& tree, int ref, const Winding& w, Vec3 normal, std::vector<int>& out);
     int clip_child(const Tree& tree, int ref);
 
     PlaneSet& m_planes;

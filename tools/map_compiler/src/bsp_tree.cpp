@@ -25,49 +25,50 @@ Volume Volume::box(const Bounds& b) {
                 w = clip_front(w, hi.flipped(), 0.001);
                 w = clip_front(w, lo.flipped(), 0.001);
             }
-            v.sides.emplace_back(p, std::move(w));
+            v.sides.push_back({p, std::move(w), true});
         }
     }
     return v;
 }
 
-void Volume::split(const Plane& plane, Volume& front, Volume& back) const {
+void Volume::split(const Plane& plane, Volume& front, Volume& back, Winding& cap) const {
     front.sides.clear();
     back.sides.clear();
-    for (const auto& [p, w] : sides) {
+    for (const Side& side : sides) {
         Winding f, b;
-        split_winding(w, plane, f, b, 0.001);
-        if (!f.empty()) front.sides.emplace_back(p, std::move(f));
-        if (!b.empty()) back.sides.emplace_back(p, std::move(b));
+        split_winding(side.winding, plane, f, b, 0.001);
+        if (!f.empty()) front.sides.push_back({side.plane, std::move(f), side.box});
+        if (!b.empty()) back.sides.push_back({side.plane, std::move(b), side.box});
     }
-    Winding cap = base_winding(plane);
-    for (const auto& side : sides) {
+    cap = base_winding(plane);
+    for (const Side& side : sides) {
         if (cap.empty()) break;
-        cap = clip_front(cap, side.first.flipped(), 0.001);
+        cap = clip_front(cap, side.plane.flipped(), 0.001);
     }
     if (cap.empty() || front.sides.empty() || back.sides.empty()) {
         // The plane misses the volume: it lies wholly on one side.
+        cap.clear();
         const Vec3 c = interior_point();
         if (plane.distance_to(c) >= 0) { front = *this; back.sides.clear(); }
         else { back = *this; front.sides.clear(); }
         return;
     }
-    back.sides.emplace_back(plane, cap);
-    std::reverse(cap.begin(), cap.end());
-    front.sides.emplace_back(plane.flipped(), std::move(cap));
+    back.sides.push_back({plane, cap, false});
+    Winding reversed(cap.rbegin(), cap.rend());
+    front.sides.push_back({plane.flipped(), std::move(reversed), false});
 }
 
 Bounds Volume::bounds() const {
     Bounds b;
-    for (const auto& s : sides) b.add(winding_bounds(s.second));
+    for (const Side& s : sides) b.add(winding_bounds(s.winding));
     return b;
 }
 
 Vec3 Volume::interior_point() const {
     Vec3 sum{};
     size_t count = 0;
-    for (const auto& s : sides) {
-        for (const Vec3& p : s.second) { sum = sum + p; ++count; }
+    for (const Side& s : sides) {
+        for (const Vec3& p : s.winding) { sum = sum + p; ++count; }
     }
     return count ? sum * (1.0 / static_cast<double>(count)) : sum;
 }
@@ -110,7 +111,7 @@ public:
         m_tree.nodes[static_cast<size_t>(index)].faces = std::move(on);
 
         Volume fv, bv;
-        if (!volume.empty()) volume.split(plane, fv, bv);
+        if (!volume.empty()) volume.split(plane, fv, bv, m_tree.nodes[static_cast<size_t>(index)].portal);
         const int f = build(front, fv, here);
         const int b = build(back, bv, here);
         m_tree.nodes[static_cast<size_t>(index)].children[0] = f;
@@ -126,6 +127,7 @@ private:
         const Vec3 p = volume.empty() ? fallback_point : volume.interior_point();
         leaf.bounds = volume.empty() ? Bounds{} : volume.bounds();
         leaf.contents = contents_at(p);
+        for (const Volume::Side& side : volume.sides) leaf.touches_box |= side.box;
         m_tree.leaves.push_back(leaf);
         return leaf_ref(static_cast<int>(m_tree.leaves.size()) - 1);
     }
@@ -135,7 +137,8 @@ private:
         for (const Brush& b : m_brushes) {
             if (b.kind == BrushKind::NonVisual || b.kind == BrushKind::Illusionary) continue;
             if (b.contents <= best) continue;
-            if (point_inside(b, m_planes, p, 0.01)) best = b.contents;
+            // A leaf's centre may lie on the seam of two touching brushes: on a side counts as in.
+            if (point_inside(b, m_planes, p, -0.01)) best = b.contents;
         }
         return best;
     }

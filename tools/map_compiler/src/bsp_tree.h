@@ -16,11 +16,13 @@ struct TreeNode {
     int children[2] = {0, 0};  // front, back
     std::vector<FaceFragment> faces;  // faces lying on the node's plane
     Bounds bounds;
+    Winding portal;  // the node's plane within its volume: the opening between its two sides
 };
 
 struct TreeLeaf {
     Contents contents = Contents::Empty;
     Bounds bounds;
+    bool touches_box = false;  // borders the space around the model's box
 };
 
 struct Tree {
@@ -36,9 +38,15 @@ Tree build_tree(std::vector<FaceFragment> faces, const std::vector<Brush>& brush
 
 // Convex volume as a set of outward-facing polygons.
 struct Volume {
-    std::vector<std::pair<Plane, Winding>> sides;
+    struct Side {
+        Plane plane;
+        Winding winding;
+        bool box = false;  // one of the starting box's sides
+    };
+    std::vector<Side> sides;
     static Volume box(const Bounds& b);
-    void split(const Plane& plane, Volume& front, Volume& back) const;
+    // Splits by a plane; `cap` receives the plane's polygon inside the volume (may be empty).
+    void split(const Plane& plane, Volume& front, Volume& back, Winding& cap) const;
     Bounds bounds() const;
     bool empty() const { return sides.empty(); }
     Vec3 interior_point() const;

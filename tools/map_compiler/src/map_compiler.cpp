@@ -1,5 +1,6 @@
 #include "map_compiler.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "csg.h"
 #include "entity_text.h"
 #include "map_source.h"
+#include "outside_fill.h"
 #include "wad_archive.h"
 
 namespace mapc {
@@ -83,6 +85,14 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
         entity_keys.push_back(std::move(keys));
     }
 
+    // Point entities mark the space the player can reach.
+    std::vector<Vec3> entity_origins;
+    for (const MapEntity& e : source.entities) {
+        if (e.number == 0 || !e.brushes.empty()) continue;
+        Vec3 o;
+        if (std::sscanf(e.value("origin").c_str(), "%lf %lf %lf", &o.x, &o.y, &o.z) == 3) entity_origins.push_back(o);
+    }
+
     const std::string wad = world.value("wad");
     TextureLibrary textures;
     std::vector<std::string> missing_wads;
@@ -95,6 +105,17 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
         ModelInput& model = models[m];
         std::vector<FaceFragment> faces = csg_faces(model.brushes, planes);
         Tree tree = build_tree(std::move(faces), model.brushes, planes, model.bounds);
+        if (m == 0) {
+            const FillResult fill = fill_outside(tree, planes, entity_origins);
+            if (fill.leaked) {
+                char where[96];
+                std::snprintf(where, sizeof where, "(%g %g %g)", fill.leak_entity.x, fill.leak_entity.y,
+                              fill.leak_entity.z);
+                stats.warnings.push_back(map_path + ": the map leaks: the entity at " + std::string(where) +
+                                         " reaches the void; outside faces are kept");
+                stats.leak_path = fill.leak_path;
+            }
+        }
         std::string emit_error;
         if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error)) {
             error = map_path + ": " + emit_error;
@@ -129,6 +150,13 @@ bool compile_map_file(const std::string& map_path, const std::string& bsp_path, 
     ss << in.rdbuf();
     BspData bsp;
     if (!compile_map_text(ss.str(), map_path, bsp, stats, error)) return false;
+    if (!stats.leak_path.empty()) {
+        // Editors can show this point file to lead the designer to the leak.
+        const std::string pts = bsp_path.size() > 3 ? bsp_path.substr(0, bsp_path.size() - 3) + "pts" : bsp_path + ".pts";
+        std::ofstream out(pts);
+        for (const Vec3& p : stats.leak_path) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+        stats.warnings.push_back("leak path written to " + pts);
+    }
     return write_bsp(bsp_path, bsp, error);
 }
 

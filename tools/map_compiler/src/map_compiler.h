@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bsp_file.h"
+#include "geometry.h"
 
 namespace mapc {
 
@@ -12,6 +13,7 @@ struct CompileStats {
     size_t models = 0;
     size_t faces = 0;
     std::vector<std::string> warnings;
+    std::vector<Vec3> leak_path;  // from an entity to the void, when the map is not sealed
 };
 
 // Reads map_path, writes bsp_path. False with a message naming the file and line or brush.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -127,6 +128,34 @@ TEST(FixtureCompile, BoxRoomTreeSeparatesSolidFromEmpty) {
         if (face_normal(bsp, f).z > 0.99 && std::abs(w[0].z) < 0.01) floor_area += winding_area(w);
     }
     EXPECT_NEAR(floor_area, 256.0 * 256.0, 1.0);
+}
+
+TEST(FixtureCompile, SealedMapsLoseTheFacesOnlyTheVoidSees) {
+    const BspData sealed = compile_fixture("box_room");
+    for (size_t f = 0; f < sealed.faces.size(); ++f) {
+        const Vec3 p = winding_center(face_polygon(sealed, f)) + face_normal(sealed, f);
+        EXPECT_TRUE(p.x > 0 && p.x < 256 && p.y > 0 && p.y < 256 && p.z > 0 && p.z < 128)
+            << "face " << f << " faces the void at " << p.x << " " << p.y << " " << p.z;
+    }
+    EXPECT_EQ(contents_at(sealed, {128, 128, -100}), kel::bsp::CONTENTS_SOLID) << "the void is filled";
+
+    // A leak keeps everything, says so, and leaves a point file leading out.
+    const std::filesystem::path map = test::stage_fixture("leaky_room");
+    std::filesystem::path bsp = map;
+    bsp.replace_extension(".bsp");
+    std::string output;
+    ASSERT_EQ(test::run_tool({MAPC_QBSP_PATH, "-noverbose", map.string(), bsp.string()}, output), 0) << output;
+    EXPECT_NE(output.find("leaks"), std::string::npos) << output;
+    std::filesystem::path pts = map;
+    pts.replace_extension(".pts");
+    EXPECT_TRUE(std::filesystem::exists(pts));
+    BspData leaky;
+    std::string error;
+    ASSERT_TRUE(read_bsp(bsp.string(), leaky, error)) << error;
+    bool outward_face = false;
+    for (size_t f = 0; f < leaky.faces.size(); ++f)
+        outward_face |= winding_center(face_polygon(leaky, f)).z < -15 && face_normal(leaky, f).z < -0.99;
+    EXPECT_TRUE(outward_face) << "the floor's underside stays";
 }
 
 TEST(FixtureCompile, CoplanarTouchingFacesLeaveNoDuplicates) {
