@@ -89,6 +89,11 @@ std::vector<FaceFragment> csg_faces(const std::vector<Brush>& brushes, const Pla
                 if (pieces.empty()) break;
             }
             for (Winding& w : pieces) {
+                if (is_liquid(bi.contents)) {
+                    // Liquid surfaces are seen from below too.
+                    Winding inner(w.rbegin(), w.rend());
+                    result.push_back({std::move(inner), face.plane ^ 1, static_cast<int>(i), static_cast<int>(s)});
+                }
                 result.push_back({std::move(w), face.plane, static_cast<int>(i), static_cast<int>(s)});
             }
         }

@@ -16,6 +16,7 @@ struct FaceFragment {
 
 // Visible face pieces of one model's brushes: parts inside other brushes, and parts between
 // touching brushes, are removed; of coplanar overlapping faces only the later brush's remains.
+// Faces of liquids come twice, once facing in.
 std::vector<FaceFragment> csg_faces(const std::vector<Brush>& brushes, const PlaneSet& planes);
 
 // Whether brush `hider` hides faces of brush `face_owner`.

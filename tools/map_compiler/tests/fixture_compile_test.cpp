@@ -20,7 +20,7 @@ using test::face_normal;
 using test::face_polygon;
 using test::face_texture;
 
-// Solid source brushes of the world and its groups (for inside tests).
+// Opaque source brushes of the world and its groups (for inside tests).
 std::vector<Brush> source_brushes(const std::string& name, PlaneSet& planes) {
     std::ifstream in(std::string(MAPC_FIXTURE_DIR) + "/" + name + ".map", std::ios::binary);
     std::stringstream ss;
@@ -33,7 +33,8 @@ std::vector<Brush> source_brushes(const std::string& name, PlaneSet& planes) {
         if (e.number != 0 && e.classname() != "func_group") continue;
         for (const MapBrush& mb : e.brushes) {
             Brush b;
-            if (build_brush(mb, planes, b, error) && b.kind == BrushKind::Normal) out.push_back(b);
+            if (build_brush(mb, planes, b, error) && b.kind == BrushKind::Normal && b.contents == Contents::Solid)
+                out.push_back(b);
         }
     }
     return out;
@@ -221,6 +222,15 @@ TEST(FixtureCompile, GroupsMergeIntoTheWorldAndClipBrushesAreInvisible) {
     EXPECT_TRUE(group_top_found);
     // The clip brush neither shows nor hides: the floor below it stays whole.
     EXPECT_EQ(contents_at(bsp, {48, 48, 32}), kel::bsp::CONTENTS_EMPTY);
+    // Water is its own contents; its surface is seen from above and from below.
+    EXPECT_EQ(contents_at(bsp, {400, 200, 16}), kel::bsp::CONTENTS_WATER);
+    int up = 0, down = 0;
+    for (size_t f = 0; f < bsp.faces.size(); ++f) {
+        if (face_texture(bsp, f) != "*water" || std::abs(winding_center(face_polygon(bsp, f)).z - 32) > 0.01) continue;
+        (face_normal(bsp, f).z > 0 ? up : down)++;
+    }
+    EXPECT_GE(up, 1);
+    EXPECT_EQ(up, down);
 }
 
 }  // namespace

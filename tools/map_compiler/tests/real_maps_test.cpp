@@ -70,7 +70,7 @@ std::set<std::string> used_texture_names(const BspData& b, bool drop_tool_textur
     return names;
 }
 
-TEST(RealMaps, CompileAndMatchTheReferenceBuilds) {
+TEST(RealMapSources, CompileAndMatchTheReferenceBuilds) {
     KEL_REQUIRE_REAL_DATA(real);
     const RealMap maps[] = {
         {"b_bh25.map", "b_bh25.bsp", {{"lq_health.wad", "lq_health.wad"}}, false},

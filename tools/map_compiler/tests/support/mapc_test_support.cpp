@@ -56,7 +56,7 @@ void write_wad(const std::filesystem::path& path, const std::vector<TextureSpec>
 const std::vector<TextureSpec>& fixture_textures() {
     static const std::vector<TextureSpec> textures = {
         {"wall", 64, 64}, {"floor", 64, 32}, {"ceiling", 32, 32}, {"door", 64, 128},
-        {"clip", 16, 16}, {"trigger", 16, 16},
+        {"clip", 16, 16}, {"trigger", 16, 16}, {"*water", 64, 64},
     };
     return textures;
 }
