@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "bsp_emitter.h"
@@ -191,21 +192,23 @@ bool segment_clear(const BspData& b, Vec3 a, Vec3 c) {
 }
 
 LightmapGrid lightmap_grid(const BspData& b, size_t face) {
-    const FaceFrame fr = face_frame(b, face);
+    const bsp::Face& f = b.faces[face];
+    const bsp::TexInfo& ti = b.texinfo[f.texinfo];
     LightmapGrid g;
     for (int axis = 0; axis < 2; ++axis) {
-        const Vec3 v = axis == 0 ? fr.s : fr.t;
-        const double off = axis == 0 ? fr.s_offset : fr.t_offset;
-        double lo = 1e30, hi = -1e30;
-        for (const Vec3& p : fr.polygon) {
-            // Single precision like the engines that read the grid.
-            const float val = static_cast<float>(p.x) * static_cast<float>(v.x) +
-                              static_cast<float>(p.y) * static_cast<float>(v.y) +
-                              static_cast<float>(p.z) * static_cast<float>(v.z) + static_cast<float>(off);
-            lo = std::min(lo, static_cast<double>(val));
-            hi = std::max(hi, static_cast<double>(val));
+        const float* v = axis == 0 ? ti.s : ti.t;
+        const float off = axis == 0 ? ti.s_offset : ti.t_offset;
+        float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
+        for (int i = 0; i < f.edge_count; ++i) {
+            const std::int32_t e = b.surfedges[static_cast<size_t>(f.first_edge + i)];
+            const bsp::Vertex& p = b.vertices[b.edges[static_cast<size_t>(std::abs(e))].v[e >= 0 ? 0 : 1]];
+            // In double, rounded to float: the engine places the grid the same way.
+            const float val = static_cast<float>(double(p.x) * v[0] + double(p.y) * v[1] + double(p.z) * v[2] +
+                                                 double(off));
+            lo = std::min(lo, val);
+            hi = std::max(hi, val);
         }
-        const double bmin = std::floor(lo / kSampleSpacing), bmax = std::ceil(hi / kSampleSpacing);
+        const double bmin = std::floor(double(lo / 16.0f)), bmax = std::ceil(double(hi / 16.0f));
         g.mins[axis] = bmin * kSampleSpacing;
         g.size[axis] = static_cast<int>(bmax - bmin) + 1;
     }
@@ -283,6 +286,7 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
             continue;
         }
         face.styles[0] = 0;
+        while (b.lighting.size() % 4) b.lighting.push_back(0);  // blocks start on 4 bytes, as usual
         face.light_offset = static_cast<std::int32_t>(b.lighting.size());
         b.lighting.insert(b.lighting.end(), maps[f].begin(), maps[f].end());
         ++stats.lit_faces;

@@ -9,6 +9,7 @@
 #include "kel/resources/mesh_resource.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/world/map.h"
+#include "lighting.h"
 #include "support/bsp_writer.h"
 #include "support/log_capture.h"
 #include "support/mapc_test_support.h"
@@ -48,6 +49,15 @@ TEST(EngineLoad, CompiledAndLitFixturesLoadWithTexturesModelsAndEntities) {
         size_t lit = 0;
         for (const auto& f : ours.faces) lit += f.light_offset != -1;
         EXPECT_EQ(map.m_lightmaps.size(), lit);
+        // The engine's grid of each face is the one the light tool filled.
+        for (const kel::LightmapRecord& rec : map.m_lightmaps) {
+            const LightmapGrid g = lightmap_grid(ours, static_cast<size_t>(rec.face_index));
+            EXPECT_EQ(rec.width, g.size[0]) << "face " << rec.face_index;
+            EXPECT_EQ(rec.height, g.size[1]) << "face " << rec.face_index;
+            const auto first = ours.lighting[static_cast<size_t>(ours.faces[static_cast<size_t>(rec.face_index)].light_offset)];
+            ASSERT_FALSE(rec.pixels.empty());
+            EXPECT_EQ(rec.pixels[0], first);
+        }
 
         kel::Map entities;
         ASSERT_TRUE(entities.parse_entities(bsp_path.string(), map));

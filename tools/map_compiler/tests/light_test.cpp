@@ -76,6 +76,7 @@ TEST(Light, EveryFaceGetsAGridWithinLimitsAndStyleZero) {
         const LightmapGrid g = lightmap_grid(bsp, f);
         EXPECT_LE(g.size[0], 18);
         EXPECT_LE(g.size[1], 18);
+        expected_bytes = (expected_bytes + 3) / 4 * 4;
         EXPECT_EQ(face.light_offset, static_cast<std::int32_t>(expected_bytes)) << "face " << f;
         EXPECT_EQ(face.styles[0], 0);
         EXPECT_EQ(face.styles[1], 255);
