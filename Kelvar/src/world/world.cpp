@@ -1,0 +1,181 @@
+#include "kel/world/world.h"
+
+#include <glm/ext/matrix_clip_space.hpp>
+
+#include "kel/core/log.h"
+#include "kel/core/profile.h"
+#include "kel/ecs/components.h"
+#include "kel/graphics/renderer.h"
+#include "kel/resources/bsp_resource.h"
+#include "kel/resources/gltf_resource.h"
+#include "kel/resources/resource_manager.h"
+
+namespace kel {
+
+World::World(ResourceManager* resource_manager, Renderer* renderer)
+    : m_resource_manager(resource_manager), m_renderer(renderer) {
+    KEL_REQUIRE(m_resource_manager != nullptr);
+    m_registry.on_construct<CameraComponent>().connect<&World::on_camera_constructed>(this);
+    m_registry.on_destroy<CameraComponent>().connect<&World::on_camera_destroyed>(this);
+    m_registry.on_construct<CollisionComponent>().connect<&World::on_collision_constructed>(this);
+    m_registry.on_destroy<CollisionComponent>().connect<&World::on_collision_destroyed>(this);
+}
+
+World::~World() {
+    // Collision objects leave the collision world before it goes.
+    m_registry.clear();
+    m_pending_deletes.clear();
+}
+
+Entity World::create_entity(std::string name) {
+    const entt::entity entity = m_registry.create();
+    m_registry.emplace<TransformComponent>(entity);
+    m_registry.emplace<NameComponent>(entity, NameComponent{std::move(name)});
+    return Entity(&m_registry, entity);
+}
+
+ResourceHandle World::load_asset(const std::string& path, ResourceType type, bool reload) {
+    const bool was_loaded = m_resource_manager->is_loaded(path, type);
+    ResourceHandle handle = m_resource_manager->load(path, type);
+    if (!handle.is_valid()) return handle;
+    if (was_loaded) {
+        if (!reload) return handle;
+        handle = m_resource_manager->reload_resource(handle);
+        if (!handle.is_valid()) return handle;
+    }
+    upload(handle);
+    return handle;
+}
+
+void World::upload(ResourceHandle handle) {
+    if (!m_renderer) return;
+    switch (handle.resource_type()) {
+        case ResourceType::Texture: m_renderer->upload_texture(handle); break;
+        case ResourceType::Mesh: m_renderer->upload_mesh(handle); break;
+        case ResourceType::Bsp: m_renderer->load_bsp(handle); break;
+        case ResourceType::Gltf: {
+            const GltfResource* model = m_resource_manager->get<GltfResource>(handle);
+            if (!model->textures.empty()) m_renderer->upload_texture(model->textures.front());
+            if (model->mesh.is_valid()) m_renderer->upload_mesh(model->mesh);
+            break;
+        }
+        default: break;
+    }
+}
+
+bool World::map_file_loads(const std::string& path) const {
+    // A trial load into a scratch manager: reloading a map unloads the running one
+    // first, so a file that went bad must be caught before that.
+    ResourceManager scratch;
+    const ResourceHandle handle = scratch.load(path, ResourceType::Bsp);
+    if (!handle.is_valid()) return false;
+    scratch.unload_resource(handle);
+    return true;
+}
+
+bool World::load_map(const std::string& path) {
+    const bool was_loaded = m_resource_manager->is_loaded(path, ResourceType::Bsp);
+    ResourceHandle handle;
+    if (was_loaded) {
+        // Loading the same map again reads it from disk, so a recompiled map takes effect.
+        if (map_file_loads(path)) {
+            handle = m_resource_manager->reload_resource(make_resource_handle(path, ResourceType::Bsp));
+        }
+    } else {
+        handle = m_resource_manager->load(path, ResourceType::Bsp);
+    }
+    if (!handle.is_valid()) {
+        log_format(LOG_ERROR, "loading map %s failed", path.c_str());
+        return false;
+    }
+    upload(handle);
+
+    const ResourceHandle previous = m_map.m_map_handle;
+    if (previous.is_valid() && previous != handle && m_resource_manager->is_loaded(previous)) {
+        m_resource_manager->unload_resource(previous);
+    }
+    m_registry.clear();
+    m_map.reset(handle);
+    return true;
+}
+
+std::string World::current_map_path() const {
+    const std::string* path = m_resource_manager->path_of(m_map.m_map_handle);
+    return path ? *path : std::string();
+}
+
+void World::start_map() {
+    const ResourceHandle map_handle = m_map.m_map_handle;
+    if (!map_handle.is_valid() || !m_resource_manager->is_loaded(map_handle)) {
+        log(LOG_WARNING, "No map is loaded, so there is no level to start");
+        return;
+    }
+    m_registry.clear();
+
+    const BspResource& map = *m_resource_manager->get<BspResource>(map_handle);
+    Entity map_entity = create_entity("map");
+    if (!m_registry.any_of<CollisionComponent>(map_entity)) {
+        map_entity.add_component<CollisionComponent>(m_collision_world.build_map_collision(map),
+                                                     CollisionCallback{}, 0, true);
+    }
+
+    m_map.parse_entities(current_map_path(), map);
+
+    KEL_REQUIRE(m_game_begin_play != nullptr);
+    KEL_REQUIRE(m_game_user != nullptr);
+    m_game_begin_play(*m_game_user);
+
+    m_map.spawn_entities(*this);
+
+    if (m_camera == entt::null) {
+        log(LOG_WARNING, "No camera was found. Spawning one in at {0,0,0}");
+        create_entity("kel_default_camera")
+            .add_component<CameraComponent>(
+                CameraComponent{glm::perspectiveRH_NO(1.3962634f, 1.7777778f, 0.1f, 5000.0f)});
+    }
+}
+
+void World::tick(float dt) {
+    KEL_PROFILE_SCOPE("World::tick");
+    if (m_game_tick) {
+        KEL_PROFILE_SCOPE("GameTick");
+        m_game_tick(*m_game_user, dt);
+    }
+    m_collision_world.tick(dt, m_registry);
+    m_pending_deletes.clear();
+}
+
+void World::on_camera_constructed(entt::registry&, entt::entity entity) { track_camera(entity, false); }
+void World::on_camera_destroyed(entt::registry&, entt::entity entity) { track_camera(entity, true); }
+
+void World::track_camera(entt::entity entity, bool destroyed) {
+    if (entity == m_camera) {
+        // The current camera goes: the most recently packed other camera takes over.
+        m_camera = entt::null;
+        const entt::sparse_set& cameras = m_registry.storage<CameraComponent>();
+        for (auto it = cameras.begin(); it != cameras.end(); ++it) {
+            if (*it != entity) {
+                m_camera = *it;
+                break;
+            }
+        }
+        return;
+    }
+    if (destroyed || m_camera != entt::null) return;
+    KEL_REQUIRE(m_registry.all_of<CameraComponent>(entity));
+    m_camera = entity;
+}
+
+void World::on_collision_constructed(entt::registry& registry, entt::entity entity) {
+    m_collision_world.add(entity, registry.get<CollisionComponent>(entity));
+}
+
+void World::on_collision_destroyed(entt::registry& registry, entt::entity entity) {
+    CollisionComponent& component = registry.get<CollisionComponent>(entity);
+    m_collision_world.remove(component);
+    // Destroyed at the end of the next tick: a contact callback may still be running.
+    if (component.collision_object) m_pending_deletes.emplace_back(component.collision_object);
+    component.collision_object = nullptr;
+}
+
+}  // namespace kel
