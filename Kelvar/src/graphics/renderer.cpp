@@ -109,13 +109,13 @@ bool Renderer::init(std::int32_t width, std::int32_t height) {
     m_frame_uniforms_data->projection = m_projection;
     m_frame_uniforms_data->fog_colour = m_fog_colour;
     m_frame_uniforms_data->fog_distance = m_fog_distance;
-    glGenBuffers(1, &m_frame_uniforms);
+    glCreateBuffers(1, &m_frame_uniforms);
     send_frame_uniforms();
     glBindBufferBase(GL_UNIFORM_BUFFER, kFrameUniformBinding, m_frame_uniforms);
 
     std::memset(shadow_memory, 0, kUniformBlockBytes);
     m_shadow_uniforms_data = ::new (shadow_memory) ShadowUniforms();
-    glGenBuffers(1, &m_shadow_uniforms);
+    glCreateBuffers(1, &m_shadow_uniforms);
     glBindBufferBase(GL_UNIFORM_BUFFER, kShadowUniformBinding, m_shadow_uniforms);
 
     m_debug_program = load_program("assets/shaders/debug");

@@ -124,7 +124,10 @@ void Renderer::debug_line_pass() {
     glBindBuffer(GL_ARRAY_BUFFER, m_line_vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_line_vertices.size() * sizeof(LineVertex)),
                  m_line_vertices.data(), GL_STATIC_DRAW);
-    glLineWidth(2.0f);
+    // Forward-compatible contexts allow no wide lines; there they stay 1 pixel.
+    GLint flags = 0;
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    if ((flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT) == 0) glLineWidth(2.0f);
     glEnable(GL_DEPTH_TEST);
     glDrawArrays(GL_LINES, 0, GLsizei(m_line_vertices.size()));
 }
