@@ -1,0 +1,25 @@
+#pragma once
+// Compiling a map source with the external map tools, and the path rules of map switching.
+#include <string>
+#include <vector>
+
+namespace kel {
+
+// Tools folder relative to the working directory.
+inline constexpr const char* kMapToolsDir = "../tools/map_compiler";
+
+// A path is classified by its last three characters, case-sensitively.
+bool is_map_source_path(const std::string& path);    // ends in "map"
+bool is_compiled_map_path(const std::string& path);  // ends in "bsp"
+// The path without its last three characters (the whole path when shorter).
+std::string map_path_base(const std::string& path);
+
+// Runs a program with an argument vector (no shell) and waits for it. Returns its
+// exit status, or -1 when it could not be started or did not exit normally.
+int run_program(const std::string& program, const std::vector<std::string>& arguments);
+
+// Compiles base+"map" into base+"bsp" with qbsp, lights it with light, removes the
+// companion ".pts" / ".log" files. Logs the outcome; true on success.
+bool compile_map(const std::string& path, const std::string& tools_dir = kMapToolsDir);
+
+}  // namespace kel

@@ -1,0 +1,106 @@
+#pragma once
+// In-memory image of a version-29 compiled map: one fixed-capacity array per lump,
+// plus the resources derived from it (brush-model meshes, textures, lightmaps).
+// The object is large (~15 MB): create it with arena_new, never on the stack.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "kel/resources/bsp_format.h"
+#include "kel/resources/resource.h"
+#include "kel/resources/vertex.h"
+
+namespace kel {
+
+// Light of one face as an image with one texel per light sample of the face's
+// sample grid (see src/resources/LIGHTMAPS.md for the mapping and the shader lookup).
+struct LightmapRecord {
+    std::int32_t face_index = 0;
+    std::int32_t width = 0;   // samples per row of the grid
+    std::int32_t height = 0;  // rows of the grid
+    std::int32_t channels = 4;
+    std::vector<std::uint8_t> pixels;  // width * height * 4, grey RGBA
+
+    // The face's world box measured on its plane's axes, / 16 and truncated:
+    // the coarse size the old layout used. Kept for tools and diagnostics only.
+    std::int32_t box_width = 0;
+    std::int32_t box_height = 0;
+
+    // Texture-space position of sample (0, 0), in texels (multiples of 16).
+    glm::vec2 texture_mins{0.0f};
+    // Maps a map vertex `uv` to normalised lightmap coordinates:
+    // lightmap_uv = uv * uv_to_lightmap.xy + uv_to_lightmap.zw.
+    glm::vec4 uv_to_lightmap{0.0f};
+};
+
+class BspResource : public Resource {
+public:
+    static constexpr ResourceType kType = ResourceType::Bsp;
+
+    char m_entities[bsp::MAX_MAP_ENTSTRING]{};
+    bsp::Plane m_planes[bsp::MAX_MAP_PLANES]{};
+    std::int32_t m_texture_offsets[bsp::MAX_MAP_TEXTURES]{};
+    bsp::MipTexture m_textures[bsp::MAX_MAP_TEXTURES]{};
+    ResourceHandle m_texture_handles[bsp::MAX_MAP_TEXTURES]{};
+    bsp::Vertex m_vertices[bsp::MAX_MAP_VERTS]{};
+    std::uint8_t m_visilist[bsp::MAX_MAP_VISIBILITY]{};
+    bsp::Node m_nodes[bsp::MAX_MAP_NODES]{};
+    bsp::TexInfo m_texture_info[bsp::MAX_MAP_TEXINFO]{};
+    bsp::Face m_faces[bsp::MAX_MAP_FACES]{};
+    std::uint8_t m_light_maps[bsp::MAX_MAP_LIGHTING]{};
+    bsp::Leaf m_leaves[bsp::MAX_MAP_LEAFS]{};
+    std::uint16_t m_lfaces[bsp::MAX_MAP_FACES]{};
+    bsp::Edge m_edges[bsp::MAX_MAP_EDGES]{};
+    std::int32_t m_ledges[bsp::MAX_MAP_EDGES]{};
+    bsp::Model m_models[bsp::MAX_MAP_MODELS]{};
+    ResourceHandle m_model_meshes[bsp::MAX_MAP_MODELS]{};
+
+    std::uint64_t m_num_planes = 0;
+    std::uint64_t m_num_textures = 0;
+    std::uint64_t m_num_vertices = 0;
+    std::uint64_t m_num_visilist = 0;
+    std::uint64_t m_num_nodes = 0;
+    std::uint64_t m_num_texture_info = 0;
+    std::uint64_t m_num_faces = 0;
+    std::uint64_t m_num_light_maps = 0;
+    std::uint64_t m_num_leaves = 0;
+    std::uint64_t m_num_lfaces = 0;
+    std::uint64_t m_num_edges = 0;
+    std::uint64_t m_num_ledges = 0;
+    std::uint64_t m_num_models = 0;
+
+    std::vector<LightmapRecord> m_lightmaps;
+    std::map<std::int32_t, ResourceHandle> m_lightmap_textures;
+
+    // Reads the file into the arrays, checks every count against its limit and
+    // every cross-reference against its target's count, and builds the lightmap
+    // records. False (with an error logged) when the file is missing or damaged.
+    bool read_file(const std::string& path);
+
+    // Header width and height of a texture as floats (0 for an absent texture).
+    glm::vec2 texture_size(std::uint32_t texture_index) const;
+    // Name of a texture up to its first NUL (at most 16 characters).
+    std::string texture_name(std::uint32_t texture_index) const;
+};
+
+using Polygon = std::vector<Vertex>;
+
+// Geometry of a loaded map (the model index must be below m_num_models).
+// One polygon per face with at least two edges: each edge's start and end point.
+std::vector<Polygon> model_polygons(const BspResource& map, std::uint64_t model_index);
+// Fan triangulation around the first entry, skipping degenerate triangles.
+void triangulate_polygon(const Polygon& polygon, std::vector<Vertex>& triangles);
+std::vector<Vertex> model_triangles(const BspResource& map, std::uint64_t model_index);
+// Model 0's triangles, each vertex carrying its face index as lightmap index when
+// the face has a lightmap record (0 otherwise).
+std::vector<Vertex> world_triangles(const BspResource& map);
+
+// Builds m_lightmaps from the faces and the lighting lump. False (error logged)
+// when a face's samples lie outside the lighting lump.
+bool build_lightmap_records(BspResource& map);
+
+}  // namespace kel

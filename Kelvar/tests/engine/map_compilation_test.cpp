@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kel/engine/map_compilation.h"
+#include "support/log_capture.h"
+#include "support/test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Fake map tools: each appends its name and arguments to calls.txt and exits with
+// the status written in <name>.status (0 when absent). qbsp also leaves companion files.
+class MapCompilation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = kel::test::make_temp_dir("mapc");
+        m_tools = m_dir / "tools";
+        fs::create_directories(m_tools);
+        write_tool("qbsp", "touch \"${3%bsp}pts\" \"${3%bsp}log\"; echo x > \"$3\"\n");
+        write_tool("light", "");
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    void write_tool(const std::string& name, const std::string& body) {
+        const fs::path path = m_tools / name;
+        std::ofstream out(path);
+        out << "#!/bin/sh\n"
+            << "echo \"" << name << " $*\" >> \"" << (m_dir / "calls.txt").string() << "\"\n"
+            << body
+            << "status_file=\"" << (m_tools / name).string() << ".status\"\n"
+            << "[ -f \"$status_file\" ] && exit $(cat \"$status_file\")\n"
+            << "exit 0\n";
+        out.close();
+        ::chmod(path.c_str(), 0755);
+    }
+    void fail_tool(const std::string& name) { std::ofstream(m_tools / (name + ".status")) << 3; }
+    std::string calls() const { return read_file(m_dir / "calls.txt"); }
+
+    fs::path m_dir, m_tools;
+};
+
+TEST_F(MapCompilation, RunsBothToolsInOrderAndRemovesCompanionFiles) {
+    const std::string base = (m_dir / "a.").string();
+    kel::test::LogCapture capture;
+    EXPECT_TRUE(kel::compile_map(base + "map", m_tools.string()));
+    EXPECT_EQ(calls(), "qbsp -noverbose " + base + "map " + base + "bsp\nlight " + base + "bsp\n");
+    EXPECT_TRUE(fs::exists(base + "bsp"));
+    EXPECT_FALSE(fs::exists(base + "pts"));
+    EXPECT_FALSE(fs::exists(base + "log"));
+    EXPECT_EQ(capture.count(kel::LOG_INFO, "map compiled"), 1);
+}
+
+TEST_F(MapCompilation, CompiledPathRecompilesItsSource) {
+    const std::string base = (m_dir / "b.").string();
+    EXPECT_TRUE(kel::compile_map(base + "bsp", m_tools.string()));
+    EXPECT_EQ(calls().rfind("qbsp -noverbose " + base + "map " + base + "bsp\n", 0), 0u);
+}
+
+TEST_F(MapCompilation, ToolFailuresAreReportedAndStopTheCompile) {
+    struct Case { const char* failing; const char* message; const char* expected_calls; };
+    const Case cases[] = {
+        {"qbsp", "Something went wrong compiling the map", "qbsp"},
+        {"light", "Something went wrong building lighting for the map", "qbsp light"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        fs::remove(m_dir / "calls.txt");
+        fs::remove(m_tools / "qbsp.status");
+        fs::remove(m_tools / "light.status");
+        fail_tool(c.failing);
+        kel::test::LogCapture capture;
+        EXPECT_FALSE(kel::compile_map((m_dir / "c.map").string(), m_tools.string()));
+        EXPECT_EQ(capture.count(kel::LOG_WARNING, c.message), 1);
+        EXPECT_EQ(capture.count("map compiled"), 0);
+        std::string names;
+        std::istringstream lines(calls());
+        for (std::string line; std::getline(lines, line);) names += (names.empty() ? "" : " ") + line.substr(0, line.find(' '));
+        EXPECT_EQ(names, c.expected_calls);
+    }
+}
+
+TEST_F(MapCompilation, PathsWithShellCharactersAreNeverInterpreted) {
+    const std::string base = (m_dir / "x; touch pwned; .").string();
+    EXPECT_TRUE(kel::compile_map(base + "map", m_tools.string()));
+    EXPECT_FALSE(fs::exists(m_dir / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_TRUE(fs::exists(base + "bsp"));
+}
+
+TEST_F(MapCompilation, MissingToolIsAFailedCompile) {
+    kel::test::LogCapture capture;
+    EXPECT_FALSE(kel::compile_map((m_dir / "d.map").string(), (m_dir / "nowhere").string()));
+    EXPECT_EQ(capture.count(kel::LOG_WARNING, "Something went wrong compiling the map"), 1);
+}
+
+TEST(MapPaths, ClassifiedByTheirLastThreeCharacters) {
+    struct Case { const char* path; bool source; bool compiled; const char* base; };
+    const Case cases[] = {
+        {"assets/maps/a.map", true, false, "assets/maps/a."},
+        {"assets/maps/a.bsp", false, true, "assets/maps/a."},
+        {"assets/maps/aMAP", false, false, "assets/maps/a"},
+        {"bsp", false, true, ""},
+        {"ab", false, false, "ab"},
+        {"dir.map/x", false, false, "dir.ma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(kel::is_map_source_path(c.path), c.source);
+        EXPECT_EQ(kel::is_compiled_map_path(c.path), c.compiled);
+        EXPECT_EQ(kel::map_path_base(c.path), c.base);
+    }
+}
+
+}  // namespace
