@@ -90,12 +90,26 @@ vec3 dither_to_5_bits(vec3 colour) {
     return colour + (threshold - 0.5) / 31.0;
 }
 
+// The light tool's samples sit at texel centres; blend the four around the
+// fragment in the shader (the texture itself is sampled nearest).
+vec3 smooth_lightmap(vec2 lightmap_uv) {
+    ivec2 size = textureSize(lightmap, 0);
+    vec2 p = lightmap_uv * vec2(size) - 0.5;
+    vec2 cell = floor(p);
+    vec2 f = p - cell;
+    ivec2 lo = clamp(ivec2(cell), ivec2(0), size - 1);
+    ivec2 hi = clamp(ivec2(cell) + 1, ivec2(0), size - 1);
+    vec3 bottom = mix(texelFetch(lightmap, lo, 0).rgb, texelFetch(lightmap, ivec2(hi.x, lo.y), 0).rgb, f.x);
+    vec3 top = mix(texelFetch(lightmap, ivec2(lo.x, hi.y), 0).rgb, texelFetch(lightmap, hi, 0).rgb, f.x);
+    return mix(bottom, top, f.y);
+}
+
 void main() {
     vec4 surface = texture(surface_texture, uv) * tint;
     bool has_lightmap = lightmap_transform.x != 0.0 || lightmap_transform.y != 0.0;
     // Lighting tools store 0..255 with mid-grey as full brightness: double it.
     vec3 baked = has_lightmap
-        ? texture(lightmap, uv * lightmap_transform.xy + lightmap_transform.zw).rgb * 2.0
+        ? smooth_lightmap(uv * lightmap_transform.xy + lightmap_transform.zw) * 2.0
         : vec3(1.0);
     vec3 light = baked;
     if (material_flag_0 != 0) light += point_lighting(world_position, normalize(world_normal));
