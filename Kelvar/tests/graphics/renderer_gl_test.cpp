@@ -11,6 +11,7 @@
 #include "kel/graphics/renderer.h"
 #include "kel/graphics/submissions.h"
 #include "kel/resources/resource_manager.h"
+#include "support/bsp_writer.h"
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
@@ -36,11 +37,15 @@ class RendererGl : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::has_display()) GTEST_SKIP() << "no X display: window tests run under xvfb-run";
-        m_cwd = std::make_unique<test::ScopedWorkingDirectory>(test::source_dir() / "Vorn");
+        m_dir = test::make_scratch_game_dir("render");
+        m_cwd = std::make_unique<test::ScopedWorkingDirectory>(m_dir);
         test::install_simple_asset_loaders(resources);
     }
     void TearDown() override {
         if (renderer && renderer->m_window) glfwDestroyWindow(renderer->m_window);
+        m_cwd.reset();
+        std::error_code ec;
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
     }
 
     void open(int width, int height) {
@@ -82,6 +87,7 @@ protected:
     glm::mat4 m_view{1.0f}, m_projection{1.0f};
 
 private:
+    std::filesystem::path m_dir;
     std::unique_ptr<test::ScopedWorkingDirectory> m_cwd;
 };
 
@@ -280,6 +286,66 @@ TEST_F(RendererGl, DebugLinesAreDrawnWithThisFramesCamera) {
     }
     EXPECT_GT(green, total * 3 / 4);
     EXPECT_EQ(scene_at(pixels, pixel_of({80.0f, 0.0f, 0.0f})).g, 24);  // outside: clear colour
+}
+
+// Two faces on a Z plane seen from above: a 64 x 16 lit strip whose light rises
+// along +X (samples 0, 60, 120, 180, 240 every 16 units) and an unlit strip.
+TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
+    test::WadWriter archive;
+    archive.add_texture("wall", 2, 2, {64, 64, 64, 64});  // ramp palette: (64, 191, 32)
+    archive.write("test.wad");
+    test::BspWriter w;
+    const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
+    // Corners clockwise seen from above, so the faces look up.
+    w.add_face({{0, 0, 0}, {0, 16, 0}, {64, 16, 0}, {64, 0, 0}}, info, 2, 0);
+    w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, info, 2, -1);
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 5; ++i) w.lighting.push_back(std::uint8_t(60 * i));
+    }
+    w.add_model(0, 2, {0, 0, 0}, {64, 48, 0});
+    w.write("strip.bsp");
+
+    test::LogCapture log;
+    open(1280, 720);
+    const ResourceHandle map = resources.load((std::filesystem::current_path() / "strip.bsp").string(), ResourceType::Bsp);
+    ASSERT_TRUE(map.is_valid());
+    renderer->load_bsp(map);
+    ASSERT_EQ(renderer->m_map_polygon_buffers.size(), 2u);
+    EXPECT_EQ(renderer->m_map_polygon_textures.size(), 2u);
+    EXPECT_EQ(renderer->m_map_textures.size(), 1u);
+    EXPECT_EQ(renderer->m_map_lightmaps.size(), 1u);
+    EXPECT_NE(renderer->m_map_polygon_lightmaps[0], 0u);
+    EXPECT_EQ(renderer->m_map_polygon_lightmaps[1], 0u);
+    EXPECT_EQ(renderer->m_map_polygon_vertex_counts[0], 6u);
+
+    renderer->begin_frame();
+    m_view = glm::lookAt(glm::vec3(32, 24, 60), glm::vec3(32, 24, 0), glm::vec3(0, 1, 0));
+    m_projection = glm::perspective(glm::radians(90.0f), 640.0f / 360.0f, 1.0f, 4000.0f);
+    renderer->set_view(m_view);
+    renderer->set_projection(m_projection);
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    save("kelvar_map_strip.png", pixels, 640, 360);
+
+    // Unlit face: the texel as it is. Lit face: texel * light * 2, the light
+    // blended between the samples around the point. Dithered 5-bit output is
+    // within one step (255 / 31) of the exact value.
+    const float step = 255.0f / 31.0f + 0.5f;
+    EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 40.0f, 0.0f})).r, 64, step);
+    const struct {
+        float x;
+        float light;
+    } samples[] = {{8.0f, 30.0f}, {24.0f, 90.0f}, {32.0f, 120.0f}, {40.0f, 150.0f}};
+    for (const auto& s : samples) {
+        const float expected = 64.0f * s.light / 255.0f * 2.0f;
+        EXPECT_NEAR(scene_at(pixels, pixel_of({s.x, 8.0f, 0.0f})).r, expected, step) << s.x;
+    }
+    for (const auto& line : log.lines()) EXPECT_NE(line.level, LOG_ERROR) << line.text;
+
+    // A second map replaces every polygon of the first.
+    renderer->load_bsp(map);
+    EXPECT_EQ(renderer->m_map_polygon_buffers.size(), 2u);
+    EXPECT_EQ(renderer->m_map_textures.size(), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "kel/resources/mesh_resource.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
+#include "support/bsp_writer.h"
+#include "support/test_paths.h"
 
 namespace kel::test {
 
@@ -21,12 +23,17 @@ bool has_display() {
     return display != nullptr && display[0] != '\0';
 }
 
-ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& dir)
-    : m_previous(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
+std::filesystem::path make_scratch_game_dir(const std::string& tag) {
+    const std::filesystem::path dir = make_temp_dir(tag);
+    std::filesystem::create_directories(dir / "assets" / "maps");
+    for (const char* kind : {"shaders", "textures", "meshes"}) {
+        std::filesystem::create_directory_symlink(source_dir() / "Vorn" / "assets" / kind, dir / "assets" / kind);
+    }
+    WadWriter start;
+    start.add_palette("palette", ramp_palette());
+    start.write(dir / "assets" / "maps" / "start.wad");
+    return dir;
 }
-
-ScopedWorkingDirectory::~ScopedWorkingDirectory() { std::filesystem::current_path(m_previous); }
 
 namespace {
 

@@ -19,17 +19,9 @@ namespace kel::test {
 // True when an X display is there to open windows on.
 bool has_display();
 
-// Changes into a folder for the object's lifetime.
-class ScopedWorkingDirectory {
-public:
-    explicit ScopedWorkingDirectory(const std::filesystem::path& dir);
-    ~ScopedWorkingDirectory();
-    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-};
+// A scratch game folder: the repository's shaders, textures and meshes linked
+// under assets/, and assets/maps/start.wad with the ramp palette of bsp_writer.h.
+std::filesystem::path make_scratch_game_dir(const std::string& tag);
 
 // Texture loads decode files with stb_image ("missing_texture": the 16 x 16
 // magenta/black checker) and mesh loads read the first OBJ shape, so renderer
