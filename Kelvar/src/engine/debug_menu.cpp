@@ -50,7 +50,9 @@ void DebugMenu::begin_frame() {
     ImGui::NewFrame();
 }
 
-void DebugMenu::tick(Engine&) {
+void DebugMenu::tick(Engine&) { tick_windows(); }
+
+void DebugMenu::tick_windows() {
     KEL_PROFILE_SCOPE("DebugMenu");
     glfwGetWindowPos(m_window, &m_window_position.x, &m_window_position.y);
     glfwGetWindowSize(m_window, &m_window_size.x, &m_window_size.y);

@@ -23,7 +23,8 @@ class DebugMenu {
 public:
     void init(GLFWwindow* window);
     void begin_frame();
-    void tick(Engine& engine);
+    void tick(Engine& engine);  // the engine is not needed: same as tick_windows()
+    void tick_windows();
     void end_frame();
 
     glm::ivec2 m_window_position{0, 0};
