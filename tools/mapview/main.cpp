@@ -88,6 +88,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     renderer.load_bsp(map);
+    std::size_t map_polygons = renderer.m_map_polygon_buffers.size();
+    if (options->skip_map_pass) {
+        // Same upload, nothing for the map and shadow passes to walk.
+        renderer.m_map_polygon_buffers.clear();
+        renderer.m_map_polygon_textures.clear();
+        renderer.m_map_polygon_vertex_counts.clear();
+        map_polygons = 0;
+    }
 
     Camera camera = player_start(*resources.get<kel::BspResource>(map), map_path);
     if (options->position) camera.position = *options->position;
@@ -125,7 +133,7 @@ int main(int argc, char** argv) {
                             options->frames, frames / wall, 1000.0 * wall / frames,
                             1000.0 * (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start) / frames,
                             1000.0 * (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_start) / frames,
-                            renderer.m_map_polygon_buffers.size());
+                            map_polygons);
             }
             const glm::ivec2 size = renderer.get_window_size();
             if (!write_window_png(output_path, size.x, size.y)) {

@@ -15,6 +15,7 @@ struct MapviewOptions {
     float pitch_degrees = 0.0f;         // positive looks up
     std::string game_dir;               // working directory holding assets/
     bool bench = false;                 // print frame timings
+    bool skip_map_pass = false;         // upload the map but draw no polygons (benchmark baseline)
 };
 
 const char* mapview_usage();
