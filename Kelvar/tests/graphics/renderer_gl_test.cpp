@@ -288,6 +288,52 @@ TEST_F(RendererGl, DebugLinesAreDrawnWithThisFramesCamera) {
     EXPECT_EQ(scene_at(pixels, pixel_of({80.0f, 0.0f, 0.0f})).g, 24);  // outside: clear colour
 }
 
+TEST_F(RendererGl, BillboardQuadFacesTheCameraUprightAndUnmirrored) {
+    open(1280, 720);
+    const ResourceHandle quad = resources.load("assets/meshes/quad.obj", ResourceType::Mesh);
+    ASSERT_TRUE(quad.is_valid());
+    renderer->upload_mesh(quad);
+    // Top row red, green; bottom row blue, white.
+    const ResourceHandle corners = test::add_test_texture(
+        resources, "test/corners", 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    renderer->upload_texture(corners);
+
+    const glm::vec3 camera{30.0f, -100.0f, 10.0f};
+    for (const bool upright : {true, false}) {
+        renderer->begin_frame();
+        m_view = glm::lookAt(camera, glm::vec3(0.0f), glm::vec3(0, 0, 1));
+        m_projection = glm::perspective(glm::radians(60.0f), 640.0f / 360.0f, 1.0f, 4000.0f);
+        renderer->set_view(m_view);
+        renderer->set_projection(m_projection);
+        MeshDraw draw;
+        draw.mesh = quad;
+        draw.texture = corners;
+        draw.scale = glm::vec3(40.0f);
+        draw.rotation = facing_rotation(camera, draw.position, upright);
+        draw.material_flag_1 = 1;
+        renderer->add_mesh_draw(draw);
+        renderer->tick(0.0f);
+        const auto pixels = scene_pixels();
+        save(upright ? "kelvar_billboard_upright.png" : "kelvar_billboard.png", pixels, 640, 360);
+
+        // Screen-space probes a quarter of the quad in from each corner.
+        const glm::vec3 right = glm::normalize(glm::cross(-camera, glm::vec3(0, 0, 1)));
+        const glm::vec3 up{0.0f, 0.0f, 1.0f};
+        const Rgba top_left = scene_at(pixels, pixel_of(-right * 10.0f + up * 10.0f));
+        const Rgba top_right = scene_at(pixels, pixel_of(right * 10.0f + up * 10.0f));
+        const Rgba bottom_left = scene_at(pixels, pixel_of(-right * 10.0f - up * 10.0f));
+        const Rgba bottom_right = scene_at(pixels, pixel_of(right * 10.0f - up * 10.0f));
+        EXPECT_EQ(top_left.r, 255) << upright;
+        EXPECT_EQ(top_left.g, 0) << upright;
+        EXPECT_EQ(top_right.g, 255) << upright;
+        EXPECT_EQ(top_right.r, 0) << upright;
+        EXPECT_EQ(bottom_left.b, 255) << upright;
+        EXPECT_EQ(bottom_left.r, 0) << upright;
+        EXPECT_EQ(bottom_right.r, 255) << upright;
+        EXPECT_EQ(bottom_right.g, 255) << upright;
+    }
+}
+
 // Two faces on a Z plane seen from above: a 64 x 16 lit strip whose light rises
 // along +X (samples 0, 60, 120, 180, 240 every 16 units) and an unlit strip.
 TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
