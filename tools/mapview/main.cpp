@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     renderer.load_bsp(map);
+    if (options->fog_distance) renderer.set_fog(renderer.m_fog_colour, *options->fog_distance);
     std::size_t map_polygons = renderer.m_map_polygon_buffers.size();
     if (options->skip_map_pass) {
         // Same upload, nothing for the map and shadow passes to walk.

@@ -7,11 +7,12 @@
 const char* mapview_usage() {
     return "usage: mapview <map.bsp> <out.png> [--size WxH] [--frames N] [--pos X Y Z]\n"
            "               [--yaw DEG] [--pitch DEG] [--game-dir DIR] [--bench]\n"
-           "               [--skip-map-pass]\n"
+           "               [--fog DISTANCE] [--skip-map-pass]\n"
            "  Places the camera at info_player_start (eye height 24, facing its angle)\n"
            "  unless --pos / --yaw are given; yaw 0 looks along +X, 90 along +Y.\n"
            "  --game-dir is the folder holding assets/ (default: the repository's Vorn/).\n"
            "  --bench prints frames per second and CPU milliseconds per frame.\n"
+           "  --fog sets the fog distance (the game starts at 500).\n"
            "  --skip-map-pass draws no map polygons (the rest of the frame as usual).\n";
 }
 
@@ -61,6 +62,10 @@ std::optional<MapviewOptions> parse_mapview_options(int argc, char** argv) {
             options.game_dir = argv[++i];
         } else if (std::strcmp(arg, "--bench") == 0) {
             options.bench = true;
+        } else if (std::strcmp(arg, "--fog") == 0 && need(1)) {
+            float distance = 0.0f;
+            ok = parse_float(argv[++i], distance) && distance > 0.0f;
+            options.fog_distance = distance;
         } else if (std::strcmp(arg, "--skip-map-pass") == 0) {
             options.skip_map_pass = true;
         } else if (arg[0] != '-' && positional < 2) {

@@ -15,6 +15,7 @@ struct MapviewOptions {
     float pitch_degrees = 0.0f;         // positive looks up
     std::string game_dir;               // working directory holding assets/
     bool bench = false;                 // print frame timings
+    std::optional<float> fog_distance;  // default: the renderer's
     bool skip_map_pass = false;         // upload the map but draw no polygons (benchmark baseline)
 };
 
