@@ -159,8 +159,10 @@ glm::ivec2 Renderer::get_window_size() const {
 }
 
 void Renderer::update_inverse_internal_size() {
-    g_inverse_internal_width = 1.0f / float(m_internal_width);
-    g_inverse_internal_height = 1.0f / float(m_internal_height);
+    // A minimised window has no internal picture; keep the last usable scale
+    // rather than hand the UI an infinity.
+    if (m_internal_width > 0) g_inverse_internal_width = 1.0f / float(m_internal_width);
+    if (m_internal_height > 0) g_inverse_internal_height = 1.0f / float(m_internal_height);
 }
 
 void Renderer::set_fog(const glm::vec3& colour, float distance) {
