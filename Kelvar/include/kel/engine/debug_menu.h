@@ -1,0 +1,37 @@
+#pragma once
+// Developer overlay drawn with Dear ImGui over the presented picture: a
+// frame-rate counter at the top-right corner of the window, toggled with F4.
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+struct GLFWwindow;
+
+namespace kel {
+
+class Engine;
+
+// Text colour of the counter: green from 60, yellow from 30, else red.
+glm::vec4 fps_text_colour(float frames_per_second);
+// Distance of the counter from the window's right edge, wider for longer numbers.
+std::int32_t fps_right_margin(float frames_per_second);
+// Top-left of the counter in ImGui coordinates. Without multi-viewport support
+// these are window coordinates, so the window's screen position plays no part.
+glm::vec2 fps_window_position(glm::ivec2 window_size, std::int32_t right_margin);
+
+class DebugMenu {
+public:
+    void init(GLFWwindow* window);
+    void begin_frame();
+    void tick(Engine& engine);  // the engine is not needed: same as tick_windows()
+    void tick_windows();
+    void end_frame();
+
+    glm::ivec2 m_window_position{0, 0};
+    glm::ivec2 m_window_size{0, 0};
+    bool m_show_fps = false;
+    GLFWwindow* m_window = nullptr;
+    std::int32_t m_fps_window_flags = 0x168;
+};
+
+}  // namespace kel

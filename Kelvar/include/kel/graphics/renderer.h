@@ -1,0 +1,170 @@
+#pragma once
+// The window, its GL context and the frame: scene passes into a low-resolution
+// 16-bit picture that is enlarged to the window by a whole factor.
+#include <cstdint>
+#include <map>
+#include <vector>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "kel/graphics/render_records.h"
+#include "kel/graphics/uniform_blocks.h"
+#include "kel/resources/resource.h"
+
+struct GLFWwindow;
+
+namespace kel {
+
+class ResourceManager;
+
+// 1 / internal picture size, used by the UI to convert its units to NDC.
+extern float g_inverse_internal_width;
+extern float g_inverse_internal_height;
+
+struct GpuMesh {
+    unsigned int buffer = 0;
+    unsigned int vertex_array = 0;
+};
+
+// Orders handles by id (unsigned), then type.
+struct HandleIdLess {
+    bool operator()(ResourceHandle a, ResourceHandle b) const {
+        return a.id != b.id ? a.id < b.id : a.type < b.type;
+    }
+};
+
+struct ShaderProgram {
+    ResourceHandle handle;
+    unsigned int program = 0;
+};
+
+class Renderer {
+public:
+    explicit Renderer(ResourceManager& resources);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Opens the window and creates every GL object and fixed resource. False when
+    // no window or context could be made (nothing else is usable then).
+    bool init(std::int32_t width, std::int32_t height);
+    void begin_frame();
+    void tick(float dt);
+    void present();
+    void end_frame();
+
+    glm::ivec2 get_window_size() const;
+    void set_view(const glm::mat4& view) { m_view = view; }
+    void set_projection(const glm::mat4& projection) { m_projection = projection; }
+    void update_inverse_internal_size();
+    void set_fog(const glm::vec3& colour, float distance);
+
+    // GPU caches.
+    unsigned int upload_texture(ResourceHandle handle);
+    void upload_mesh(ResourceHandle handle);
+    void load_bsp(ResourceHandle handle);
+    unsigned int texture_name(std::uint32_t id);
+    GpuMesh mesh_buffers(std::uint32_t id);
+
+    // Per-frame submissions.
+    void draw_line(const glm::vec3& from, const glm::vec3& to, const glm::vec3& colour);
+    void add_mesh_draw(const MeshDraw& draw);
+    void add_animated_quad(const AnimatedQuad& quad);
+    void add_point_light(const GpuPointLight& light, bool casts_shadows);
+    void add_screen_quad(const glm::vec2& a, const glm::vec2& b, const glm::vec2& uv_a,
+                         const glm::vec2& uv_b, float z, ResourceHandle texture);
+    void add_ui_image(const glm::vec2& top_left, const glm::vec2& bottom_right, std::int32_t layer,
+                      ResourceHandle texture);
+
+    // Window and frame.
+    GLFWwindow* m_window = nullptr;
+    glm::ivec2 m_previous_window_size{0, 0};
+    glm::ivec2 m_window_size{0, 0};
+    unsigned int m_present_program = 0;
+    unsigned int m_quad_vbo = 0;
+    unsigned int m_quad_vao = 0;
+    unsigned int m_scene_framebuffer = 0;
+    unsigned int m_scene_colour = 0;
+    unsigned int m_scene_depth = 0;
+    std::int32_t m_target_height = 360;
+    std::int32_t m_internal_width = 640;
+    std::int32_t m_internal_height = 360;
+    std::int32_t m_pixel_scale = 1;
+    glm::mat4 m_view{1.0f};
+    glm::mat4 m_projection{1.0f};
+    unsigned int m_frame_uniforms = 0;
+    FrameUniforms* m_frame_uniforms_data = nullptr;
+    glm::vec3 m_fog_colour{0.1f, 0.1f, 0.015f};
+    float m_fog_distance = 500.0f;
+    unsigned int m_shadow_uniforms = 0;
+    ShadowUniforms* m_shadow_uniforms_data = nullptr;
+    ShaderProgram m_debug_program;
+    ShaderProgram m_mesh_program;
+    ShaderProgram m_quad_frame_program;
+    ShaderProgram m_sprite_program;
+    ShaderProgram m_point_light_shadow_program;
+    ShaderProgram m_map_program;
+    ResourceHandle m_present_shader;
+    ResourceHandle m_white_texture;
+    ResourceHandle m_dithering_lut;
+    ResourceHandle m_missing_texture;
+    ResourceHandle m_sphere_mesh;
+    ResourceManager* m_resources = nullptr;
+
+    // GPU caches.
+    std::map<std::uint32_t, unsigned int> m_gpu_textures;
+    std::map<std::uint32_t, GpuMesh> m_gpu_meshes;
+    ResourceHandle m_map;
+    std::vector<unsigned int> m_map_textures;
+    std::vector<unsigned int> m_map_lightmaps;
+    std::vector<GpuMesh> m_map_polygon_buffers;
+    std::vector<unsigned int> m_map_polygon_textures;
+    std::vector<unsigned int> m_map_polygon_lightmaps;
+    std::vector<std::uint64_t> m_map_polygon_vertex_counts;
+    // Per polygon: maps a vertex's texture coordinate onto its face's lightmap,
+    // lightmap_uv = uv * xy + zw (the shader uniform "lightmap_transform").
+    std::vector<glm::vec4> m_map_polygon_lightmap_transforms;
+
+    // Per-frame lists.
+    std::vector<GpuPointLight> m_point_lights;
+    std::int32_t m_shadow_caster_count = 0;
+    std::vector<MeshDraw> m_mesh_draws;
+    std::vector<AnimatedQuad> m_animated_quads;
+    std::vector<LineVertex> m_line_vertices;
+    std::map<ResourceHandle, std::vector<ScreenVertex>, HandleIdLess> m_screen_quads;
+
+    // Shadow maps and the vertex arrays of the line and screen-quad passes.
+    unsigned int m_shadow_maps = 0;
+    unsigned int m_shadow_framebuffer = 0;
+    unsigned int m_line_vao = 0;
+    unsigned int m_line_vbo = 0;
+    unsigned int m_screen_vao = 0;
+    unsigned int m_screen_vbo = 0;
+
+    // Submissions dropped this frame because the light block was full.
+    std::int32_t m_dropped_lights = 0;
+
+private:
+    void create_scene_targets(std::int32_t width, std::int32_t height, unsigned int colour_format);
+    void rebuild_scene_targets();
+    void send_frame_uniforms();
+    void send_shadow_uniforms();
+    ShaderProgram load_program(const char* base_path);
+    void create_pass_vertex_arrays();
+    void create_shadow_targets();
+    void clear_map_data();
+    std::uint64_t mesh_vertex_count(ResourceHandle mesh) const;
+    void scene_viewport() const;
+
+    void shadow_pass();
+    void frame_setup();
+    void debug_line_pass();
+    void map_pass();
+    void mesh_pass();
+    void animated_quad_pass();
+    void screen_quad_pass();
+};
+
+}  // namespace kel

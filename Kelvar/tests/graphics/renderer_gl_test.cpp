@@ -1,0 +1,398 @@
+// Renderer behaviour on a real GL context (Xvfb + Mesa in CI), checked by
+// reading pixels back. Pictures of interest are written to the temp folder.
+#include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <memory>
+
+#include "kel/graphics/renderer.h"
+#include "kel/graphics/submissions.h"
+#include "kel/resources/resource_manager.h"
+#include "support/bsp_writer.h"
+#include "support/gl_test_window.h"
+#include "support/log_capture.h"
+#include "support/test_paths.h"
+
+namespace kel {
+namespace {
+
+using test::Rgba;
+
+std::vector<Vertex> floor_quad(float half) {
+    auto v = [](float x, float y, float u, float t) {
+        Vertex out;
+        out.position = {x, y, 0.0f};
+        out.normal = {0.0f, 0.0f, 1.0f};
+        out.uv = {u, t};
+        return out;
+    };
+    return {v(-half, -half, 0, 1), v(half, -half, 1, 1), v(half, half, 1, 0),
+            v(-half, -half, 0, 1), v(half, half, 1, 0),  v(-half, half, 0, 0)};
+}
+
+class RendererGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::has_display()) GTEST_SKIP() << "no X display: window tests run under xvfb-run";
+        m_dir = test::make_scratch_game_dir("render");
+        m_cwd = std::make_unique<test::ScopedWorkingDirectory>(m_dir);
+        test::install_simple_asset_loaders(resources);
+    }
+    void TearDown() override {
+        if (renderer && renderer->m_window) glfwDestroyWindow(renderer->m_window);
+        m_cwd.reset();
+        std::error_code ec;
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+    }
+
+    void open(int width, int height) {
+        renderer = std::make_unique<Renderer>(resources);
+        ASSERT_TRUE(renderer->init(width, height));
+        renderer->set_fog(glm::vec3(0.0f), 1.0e7f);  // no fog: colours stay exact
+    }
+
+    // Camera straight above the origin looking down, +Y up on screen.
+    void look_down_from(float height) {
+        m_view = glm::lookAt(glm::vec3(0, 0, height), glm::vec3(0), glm::vec3(0, 1, 0));
+        m_projection = glm::perspective(glm::radians(60.0f), 640.0f / 360.0f, 1.0f, 4000.0f);
+        renderer->set_view(m_view);
+        renderer->set_projection(m_projection);
+    }
+
+    // Internal pixel a world point lands on.
+    glm::ivec2 pixel_of(const glm::vec3& world) const {
+        const glm::vec4 clip = m_projection * m_view * glm::vec4(world, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {int((ndc.x * 0.5f + 0.5f) * float(renderer->m_internal_width)),
+                int((ndc.y * 0.5f + 0.5f) * float(renderer->m_internal_height))};
+    }
+
+    std::vector<Rgba> scene_pixels() const {
+        return test::read_pixels(renderer->m_scene_framebuffer, renderer->m_internal_width,
+                                 renderer->m_internal_height);
+    }
+    Rgba scene_at(const std::vector<Rgba>& pixels, glm::ivec2 p) const {
+        return pixels[std::size_t(p.y) * std::size_t(renderer->m_internal_width) + std::size_t(p.x)];
+    }
+
+    void save(const std::string& name, const std::vector<Rgba>& pixels, int width, int height) {
+        test::write_png(std::filesystem::temp_directory_path() / name, width, height, pixels);
+    }
+
+    ResourceManager resources;
+    std::unique_ptr<Renderer> renderer;
+    glm::mat4 m_view{1.0f}, m_projection{1.0f};
+
+private:
+    std::filesystem::path m_dir;
+    std::unique_ptr<test::ScopedWorkingDirectory> m_cwd;
+};
+
+TEST_F(RendererGl, StartsWithEveryProgramLinkedAndNoErrors) {
+    test::LogCapture log;
+    open(1280, 720);
+    renderer->begin_frame();
+    renderer->tick(0.016f);
+    renderer->end_frame();
+    for (const auto& line : log.lines()) EXPECT_NE(line.level, LOG_ERROR) << line.text;
+    EXPECT_EQ(log.count("GL Debug Callback"), 0);
+    for (const ShaderProgram* p : {&renderer->m_debug_program, &renderer->m_mesh_program,
+                                   &renderer->m_quad_frame_program, &renderer->m_sprite_program,
+                                   &renderer->m_point_light_shadow_program, &renderer->m_map_program}) {
+        GLint linked = GL_FALSE;
+        glGetProgramiv(p->program, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE) << p->program;
+    }
+    EXPECT_NE(renderer->texture_name(renderer->m_white_texture.id), 0u);
+    EXPECT_NE(renderer->texture_name(renderer->m_dithering_lut.id), 0u);
+    EXPECT_NE(renderer->texture_name(renderer->m_missing_texture.id), 0u);
+}
+
+TEST_F(RendererGl, SceneTargetIsA16BitPictureAtTheChosenSize) {
+    test::LogCapture log;
+    open(1280, 720);
+    renderer->begin_frame();
+    EXPECT_EQ(renderer->m_pixel_scale, 2);
+    EXPECT_EQ(renderer->m_internal_width, 640);
+    EXPECT_EQ(renderer->m_internal_height, 360);
+    EXPECT_FLOAT_EQ(g_inverse_internal_width, 1.0f / 640.0f);
+    EXPECT_EQ(glCheckNamedFramebufferStatus(renderer->m_scene_framebuffer, GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    GLint format = 0, red_bits = 0, width = 0;
+    glGetTextureLevelParameteriv(renderer->m_scene_colour, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTextureLevelParameteriv(renderer->m_scene_colour, 0, GL_TEXTURE_RED_SIZE, &red_bits);
+    glGetTextureLevelParameteriv(renderer->m_scene_colour, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(format, GL_RGB5_A1);
+    EXPECT_EQ(red_bits, 5);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(log.count("Framebuffer is not complete!"), 0);
+}
+
+TEST_F(RendererGl, ATooNarrowWindowFallsBackToAWindowSizedFloatTarget) {
+    open(1280, 720);
+    renderer->begin_frame();
+    glfwSetWindowSize(renderer->m_window, 1, 720);
+    glfwPollEvents();
+    renderer->begin_frame();
+    if (renderer->m_window_size.x != 1) GTEST_SKIP() << "the display did not resize the window";
+    EXPECT_EQ(renderer->m_internal_width, 0);
+    GLint format = 0;
+    glGetTextureLevelParameteriv(renderer->m_scene_colour, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(format, GL_RGBA16F);
+    renderer->tick(0.0f);  // must not fail with a zero-width picture
+
+    glfwSetWindowSize(renderer->m_window, 1280, 720);
+    glfwPollEvents();
+    renderer->begin_frame();
+    glGetTextureLevelParameteriv(renderer->m_scene_colour, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(format, GL_RGB5_A1);
+    EXPECT_EQ(renderer->m_internal_width, 640);
+}
+
+TEST_F(RendererGl, PresentEnlargesEachInternalPixelIntoAWholeBlock) {
+    open(1281, 721);  // k = 2; the last column and row stay clear
+    const ResourceHandle red = test::add_solid_texture(resources, "test/red", 255, 0, 0);
+    renderer->upload_texture(red);
+    renderer->begin_frame();
+    ASSERT_EQ(renderer->m_pixel_scale, 2);
+    // One internal pixel at column 10, row 20 (from the bottom).
+    const float px = 2.0f / 640.0f, py = 2.0f / 360.0f;
+    renderer->add_screen_quad({-1.0f + 10 * px, -1.0f + 21 * py}, {-1.0f + 11 * px, -1.0f + 20 * py}, {0, 0},
+                              {1, 1}, 0.5f, red);
+    renderer->tick(0.0f);
+    const std::vector<Rgba> window = test::read_pixels(0, 1281, 721);
+    save("kelvar_present_scale.png", window, 1281, 721);
+    auto at = [&](int x, int y) { return window[std::size_t(y) * 1281 + std::size_t(x)]; };
+    for (int y : {40, 41}) {
+        for (int x : {20, 21}) EXPECT_EQ(at(x, y).r, 255) << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{19, 40}, {22, 40}, {20, 39}, {20, 42}}) EXPECT_LT(at(x, y).r, 100) << x << "," << y;
+    // Outside the enlarged picture: the clear colour (0.1 grey).
+    EXPECT_NEAR(at(1280, 300).r, 26, 2);
+    EXPECT_NEAR(at(600, 720).g, 26, 2);
+    renderer->end_frame();
+}
+
+TEST_F(RendererGl, UntexturedDrawsUseThePlaceholderOrWhite) {
+    open(1280, 720);
+    const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(100.0f));
+    renderer->upload_mesh(floor);
+    renderer->begin_frame();
+    look_down_from(300.0f);
+    MeshDraw draw;
+    draw.mesh = floor;  // texture left null
+    draw.position = {-110.0f, 0.0f, 0.0f};
+    renderer->add_mesh_draw(draw);
+    AnimatedQuad quad;
+    quad.mesh = floor;
+    quad.position = {110.0f, 0.0f, 0.0f};
+    renderer->add_animated_quad(quad);
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    save("kelvar_placeholder.png", pixels, 640, 360);
+
+    int magenta = 0, black = 0;
+    for (int x = -200; x <= -20; x += 5) {
+        const Rgba p = scene_at(pixels, pixel_of({float(x), 30.0f, 0.0f}));
+        if (p.r == 255 && p.g == 0 && p.b == 255) ++magenta;
+        if (p.r == 0 && p.g == 0 && p.b == 0) ++black;
+        EXPECT_EQ(p.g, 0);
+    }
+    EXPECT_GT(magenta, 5);
+    EXPECT_GT(black, 5);
+    const Rgba sprite = scene_at(pixels, pixel_of({110.0f, 30.0f, 0.0f}));
+    EXPECT_EQ(sprite.r, 255);
+    EXPECT_EQ(sprite.g, 255);
+    EXPECT_EQ(sprite.b, 255);
+    EXPECT_TRUE(renderer->m_animated_quads.empty());
+}
+
+TEST_F(RendererGl, ScreenQuadsOfLaterTexturesStillStayBehindLowerLayers) {
+    open(1280, 720);
+    const ResourceHandle red = test::add_solid_texture(resources, "test/red", 255, 0, 0);
+    const ResourceHandle blue = test::add_solid_texture(resources, "test/blue", 0, 0, 255);
+    renderer->upload_texture(red);
+    renderer->upload_texture(blue);
+    // Groups are drawn in ascending texture id: give the first-drawn group the front layer.
+    const bool red_first = red.id < blue.id;
+    const ResourceHandle front = red_first ? red : blue;
+    const ResourceHandle back = red_first ? blue : red;
+    renderer->begin_frame();
+    renderer->add_ui_image({-1.0f, 1.0f}, {1.0f, -1.0f}, 5, back);
+    renderer->add_ui_image({-0.5f, 0.5f}, {0.5f, -0.5f}, -1, front);
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    const Rgba centre = scene_at(pixels, {320, 180});
+    const Rgba corner = scene_at(pixels, {10, 10});
+    EXPECT_EQ(red_first ? centre.r : centre.b, 255);
+    EXPECT_EQ(red_first ? corner.b : corner.r, 255);
+}
+
+TEST_F(RendererGl, AShadowCastingLightLeavesAShadowBehindAnOccluder) {
+    open(1280, 720);
+    const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(100.0f));
+    const ResourceHandle block = test::add_test_mesh(resources, "test/block", floor_quad(5.0f));
+    const ResourceHandle grey = test::add_solid_texture(resources, "test/grey", 100, 100, 100);
+    for (ResourceHandle mesh : {floor, block}) renderer->upload_mesh(mesh);
+    renderer->upload_texture(grey);
+
+    auto frame = [&](bool casts_shadows) {
+        renderer->begin_frame();
+        look_down_from(300.0f);
+        MeshDraw lit;
+        lit.texture = grey;
+        lit.material_flag_0 = 1;
+        lit.mesh = floor;
+        renderer->add_mesh_draw(lit);
+        lit.mesh = block;  // a 10 x 10 plate at height 30, x 10..20
+        lit.position = {15.0f, 0.0f, 30.0f};
+        renderer->add_mesh_draw(lit);
+        renderer->add_point_light(GpuPointLight{{3.0f, 3.0f, 3.0f, 200.0f}, {0.0f, 0.0f, 60.0f}, 0.0f},
+                                  casts_shadows);
+        renderer->tick(0.0f);
+        return scene_pixels();
+    };
+
+    const auto shadowed = frame(true);
+    save("kelvar_shadow.png", shadowed, 640, 360);
+    // The plate's shadow falls on x 20..40 of the floor; x = -30 mirrors it in the open.
+    const Rgba in_shadow = scene_at(shadowed, pixel_of({30.0f, 0.0f, 0.0f}));
+    const Rgba in_light = scene_at(shadowed, pixel_of({-30.0f, 0.0f, 0.0f}));
+    EXPECT_GT(int(in_light.r), int(in_shadow.r) + 60);
+
+    const auto unshadowed = frame(false);
+    const Rgba no_shadow = scene_at(unshadowed, pixel_of({30.0f, 0.0f, 0.0f}));
+    EXPECT_NEAR(int(no_shadow.r), int(in_light.r), 10);
+}
+
+TEST_F(RendererGl, DebugLinesAreDrawnWithThisFramesCamera) {
+    open(1280, 720);
+    renderer->begin_frame();
+    look_down_from(300.0f);
+    for (float y = -50.0f; y <= 50.0f; y += 1.0f) renderer->draw_line({-50, y, 0}, {50, y, 0}, {0, 1, 0});
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    save("kelvar_lines.png", pixels, 640, 360);
+    // Lines one unit apart cover the square but for a few rounding gaps.
+    int green = 0, total = 0;
+    for (int x = -45; x <= 45; x += 3) {
+        for (int y = -45; y <= 45; y += 3) {
+            const Rgba p = scene_at(pixels, pixel_of({float(x) + 0.3f, float(y) + 0.3f, 0.0f}));
+            green += p.g == 255 && p.r == 0 ? 1 : 0;
+            ++total;
+        }
+    }
+    EXPECT_GT(green, total * 3 / 4);
+    EXPECT_EQ(scene_at(pixels, pixel_of({80.0f, 0.0f, 0.0f})).g, 24);  // outside: clear colour
+}
+
+TEST_F(RendererGl, BillboardQuadFacesTheCameraUprightAndUnmirrored) {
+    open(1280, 720);
+    const ResourceHandle quad = resources.load("assets/meshes/quad.obj", ResourceType::Mesh);
+    ASSERT_TRUE(quad.is_valid());
+    renderer->upload_mesh(quad);
+    // Top row red, green; bottom row blue, white.
+    const ResourceHandle corners = test::add_test_texture(
+        resources, "test/corners", 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    renderer->upload_texture(corners);
+
+    const glm::vec3 camera{30.0f, -100.0f, 10.0f};
+    for (const bool upright : {true, false}) {
+        renderer->begin_frame();
+        m_view = glm::lookAt(camera, glm::vec3(0.0f), glm::vec3(0, 0, 1));
+        m_projection = glm::perspective(glm::radians(60.0f), 640.0f / 360.0f, 1.0f, 4000.0f);
+        renderer->set_view(m_view);
+        renderer->set_projection(m_projection);
+        MeshDraw draw;
+        draw.mesh = quad;
+        draw.texture = corners;
+        draw.scale = glm::vec3(40.0f);
+        draw.rotation = facing_rotation(camera, draw.position, upright);
+        draw.material_flag_1 = 1;
+        renderer->add_mesh_draw(draw);
+        renderer->tick(0.0f);
+        const auto pixels = scene_pixels();
+        save(upright ? "kelvar_billboard_upright.png" : "kelvar_billboard.png", pixels, 640, 360);
+
+        // Screen-space probes a quarter of the quad in from each corner.
+        const glm::vec3 right = glm::normalize(glm::cross(-camera, glm::vec3(0, 0, 1)));
+        const glm::vec3 up{0.0f, 0.0f, 1.0f};
+        const Rgba top_left = scene_at(pixels, pixel_of(-right * 10.0f + up * 10.0f));
+        const Rgba top_right = scene_at(pixels, pixel_of(right * 10.0f + up * 10.0f));
+        const Rgba bottom_left = scene_at(pixels, pixel_of(-right * 10.0f - up * 10.0f));
+        const Rgba bottom_right = scene_at(pixels, pixel_of(right * 10.0f - up * 10.0f));
+        EXPECT_EQ(top_left.r, 255) << upright;
+        EXPECT_EQ(top_left.g, 0) << upright;
+        EXPECT_EQ(top_right.g, 255) << upright;
+        EXPECT_EQ(top_right.r, 0) << upright;
+        EXPECT_EQ(bottom_left.b, 255) << upright;
+        EXPECT_EQ(bottom_left.r, 0) << upright;
+        EXPECT_EQ(bottom_right.r, 255) << upright;
+        EXPECT_EQ(bottom_right.g, 255) << upright;
+    }
+}
+
+// Two faces on a Z plane seen from above: a 64 x 16 lit strip whose light rises
+// along +X (samples 0, 60, 120, 180, 240 every 16 units) and an unlit strip.
+TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
+    test::WadWriter archive;
+    archive.add_texture("wall", 2, 2, {64, 64, 64, 64});  // ramp palette: (64, 191, 32)
+    archive.write("test.wad");
+    test::BspWriter w;
+    const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
+    // Corners clockwise seen from above, so the faces look up.
+    w.add_face({{0, 0, 0}, {0, 16, 0}, {64, 16, 0}, {64, 0, 0}}, info, 2, 0);
+    w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, info, 2, -1);
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 5; ++i) w.lighting.push_back(std::uint8_t(60 * i));
+    }
+    w.add_model(0, 2, {0, 0, 0}, {64, 48, 0});
+    w.write("strip.bsp");
+
+    test::LogCapture log;
+    open(1280, 720);
+    const ResourceHandle map = resources.load((std::filesystem::current_path() / "strip.bsp").string(), ResourceType::Bsp);
+    ASSERT_TRUE(map.is_valid());
+    renderer->load_bsp(map);
+    ASSERT_EQ(renderer->m_map_polygon_buffers.size(), 2u);
+    EXPECT_EQ(renderer->m_map_polygon_textures.size(), 2u);
+    EXPECT_EQ(renderer->m_map_textures.size(), 1u);
+    EXPECT_EQ(renderer->m_map_lightmaps.size(), 1u);
+    EXPECT_NE(renderer->m_map_polygon_lightmaps[0], 0u);
+    EXPECT_EQ(renderer->m_map_polygon_lightmaps[1], 0u);
+    EXPECT_EQ(renderer->m_map_polygon_vertex_counts[0], 6u);
+
+    renderer->begin_frame();
+    m_view = glm::lookAt(glm::vec3(32, 24, 60), glm::vec3(32, 24, 0), glm::vec3(0, 1, 0));
+    m_projection = glm::perspective(glm::radians(90.0f), 640.0f / 360.0f, 1.0f, 4000.0f);
+    renderer->set_view(m_view);
+    renderer->set_projection(m_projection);
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    save("kelvar_map_strip.png", pixels, 640, 360);
+
+    // Unlit face: the texel as it is. Lit face: texel * light * 2, the light
+    // blended between the samples around the point. Dithered 5-bit output is
+    // within one step (255 / 31) of the exact value.
+    const float step = 255.0f / 31.0f + 0.5f;
+    EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 40.0f, 0.0f})).r, 64, step);
+    const struct {
+        float x;
+        float light;
+    } samples[] = {{8.0f, 30.0f}, {24.0f, 90.0f}, {32.0f, 120.0f}, {40.0f, 150.0f}};
+    for (const auto& s : samples) {
+        const float expected = 64.0f * s.light / 255.0f * 2.0f;
+        EXPECT_NEAR(scene_at(pixels, pixel_of({s.x, 8.0f, 0.0f})).r, expected, step) << s.x;
+    }
+    for (const auto& line : log.lines()) EXPECT_NE(line.level, LOG_ERROR) << line.text;
+
+    // A second map replaces every polygon of the first.
+    renderer->load_bsp(map);
+    EXPECT_EQ(renderer->m_map_polygon_buffers.size(), 2u);
+    EXPECT_EQ(renderer->m_map_textures.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,52 @@
+#version 450 core
+// Cut-out (alpha below 0.5 discarded), full brightness, tinted, fogged, dithered.
+struct GpuPointLight {
+    vec4 colour_range;  // colour in xyz, range in w
+    vec3 position;
+    float shadow_index; // cube map in shadow_maps, -1: no shadow
+};
+
+layout(std140, binding = 0) uniform FrameBlock {
+    mat4 view;
+    mat4 projection;
+    mat4 model;
+    mat4 reserved_192;
+    vec4 tint;
+    vec3 style_constants;
+    float is_map_geometry;
+    vec3 fog_colour;
+    float fog_distance;
+    int material_flag_0;
+    int material_flag_1;
+    int reserved_312;
+    int reserved_316;
+    int light_count;
+    int reserved_324;
+    int reserved_328;
+    int reserved_332;
+    GpuPointLight lights[128];
+};
+
+layout(binding = 0) uniform sampler2D surface_texture;
+layout(binding = 1) uniform sampler2D dithering_lut;
+
+in vec2 uv;
+in float view_distance;
+out vec4 colour;
+
+vec3 apply_fog(vec3 c, float d) {
+    float amount = clamp(d / max(fog_distance, 0.0001), 0.0, 1.0);
+    return mix(c, fog_colour, amount * amount);
+}
+
+vec3 dither_to_5_bits(vec3 c) {
+    ivec2 size = textureSize(dithering_lut, 0);
+    float threshold = texelFetch(dithering_lut, ivec2(gl_FragCoord.xy) % size, 0).r;
+    return c + (threshold - 0.5) / 31.0;
+}
+
+void main() {
+    vec4 texel = texture(surface_texture, uv) * tint;
+    if (texel.a < 0.5) discard;
+    colour = vec4(dither_to_5_bits(apply_fog(texel.rgb, view_distance)), 1.0);
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Renderer benchmark: frames per second and CPU milliseconds per frame drawing
+# the real maps at a 1280 x 720 window from fixed cameras (info_player_start
+# turned to four headings), with and without the map pass. Needs ../shared/testdata.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/install-deps.sh" >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" --target mapview >/dev/null
+frames="${FRAMES:-60}"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+for map in LQ_greenwood.bsp lq_fw1.bsp; do
+  for yaw in 0 90 180 270; do
+    for mode in "" "--skip-map-pass"; do
+      line="$(bash "$root/scripts/mapview_real.sh" "$map" "$out/frame.png" --size 1280x720 --frames "$frames" \
+              --yaw "$yaw" --bench $mode 2>/dev/null | grep '^mapview:')"
+      echo "$map yaw $yaw ${mode:-(full frame)}: ${line#mapview: }"
+    done
+  done
+done
