@@ -1,0 +1,91 @@
+#pragma once
+// The one object that owns every engine service and drives the frame.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kel/engine/audio_manager.h"
+#include "kel/engine/debug_menu.h"
+#include "kel/engine/ini_file.h"
+#include "kel/graphics/collision_drawer.h"
+#include "kel/graphics/renderer.h"
+#include "kel/resources/resource_manager.h"
+#include "kel/world/world.h"
+
+namespace kel {
+
+// The billboard quad every billboard is drawn with; loaded during start-up.
+extern ResourceHandle m_billboard_mesh;
+
+// Stick direction bits of the gamepad (vertical axes are positive downwards).
+enum StickDirection : std::int32_t {
+    LEFT_STICK_DOWN = 1,
+    LEFT_STICK_UP = 2,
+    RIGHT_STICK_DOWN = 4,
+    RIGHT_STICK_UP = 8,
+};
+std::int32_t stick_directions(float left_vertical, float right_vertical);
+
+// Frame-time rule: the measured duration of the previous frame's work, clamped to 0.1 s.
+inline constexpr float kFirstFrameTime = 0.0001f;
+inline constexpr float kMaxFrameTime = 0.1f;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    void start(const std::string& config_path);
+    void set_game_functions(GameBeginPlay begin_play, GameTick tick);
+    void run();
+
+    void tick_engine(float dt);
+    void tick_game(float dt);
+    void render_engine(float dt);
+    void render_game();
+    void update_ui();
+
+    void request_map_change(std::string path);
+    void process_pending_map();
+    bool compile_map(const std::string& path);
+    void recompile_current_map();
+
+    bool m_draw_collision = false;
+    IniStructure m_config;
+    std::uint8_t* m_memory = nullptr;
+    ResourceManager m_resource_manager;
+    Renderer m_renderer;
+    bool m_should_close = false;
+    bool m_engine_has_started = false;
+    bool m_game_paused = false;
+    std::int32_t m_menu_selection = -1;
+    bool m_menu_mouse_mode = true;
+    std::int32_t m_previous_stick_directions = 0;
+    std::int32_t m_stick_directions = 0;
+    World m_world;
+    DebugMenu m_debug_menu;
+    CollisionDrawer m_collision_drawer;
+    AudioManager m_audio_manager;
+    void (*m_create_pause_menu)(World&) = nullptr;
+    void (*m_create_in_game_menu)(World&) = nullptr;
+    void (*m_refresh_hud)(entt::registry&) = nullptr;
+    void (*m_clear_ui)(Engine&) = nullptr;
+    bool m_map_change_pending = false;
+    std::string m_pending_map_path;
+
+    // Seams for tests and tools: the clock the loop measures frames with
+    // (nanoseconds), the folder of the map tools, and an observer of the frame's steps.
+    std::function<std::int64_t()> m_clock;
+    std::string m_map_tools_dir;
+    std::function<void(const char* step)> m_frame_observer;
+
+private:
+    void toggle_pause();
+    void observe(const char* step) {
+        if (m_frame_observer) m_frame_observer(step);
+    }
+};
+
+}  // namespace kel

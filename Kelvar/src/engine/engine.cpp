@@ -1,0 +1,290 @@
+#include "kel/engine/engine.h"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "kel/core/log.h"
+#include "kel/core/profile.h"
+#include "kel/ecs/components.h"
+#include "kel/ecs/systems.h"
+#include "kel/ecs/systems/character_controller_system.h"
+#include "kel/engine/input.h"
+#include "kel/engine/map_compilation.h"
+#include "kel/engine/stack_allocator.h"
+#include "kel/graphics/render_submission.h"
+#include "kel/ui/ui_components.h"
+#include "kel/ui/ui_utils.h"
+
+namespace kel {
+
+ResourceHandle m_billboard_mesh;
+
+namespace {
+
+constexpr float kStickThreshold = 0.171875f;
+constexpr std::int32_t kFallbackWidth = 1280;
+constexpr std::int32_t kFallbackHeight = 720;
+
+std::int64_t steady_nanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Window size from the configuration; a missing or non-numeric value falls back
+// to 1280 x 720 with a warning, so a damaged file still opens a window.
+std::int32_t configured_size(IniStructure& config, const char* key, std::int32_t fallback) {
+    const std::string& text = config["window"][key];
+    const std::optional<int> value = parse_ini_int(text);
+    if (!value || *value <= 0) {
+        log_format(LOG_WARNING, "Window %s \"%s\" is not a positive number; using %d", key, text.c_str(),
+                   fallback);
+        return fallback;
+    }
+    return *value;
+}
+
+}  // namespace
+
+std::int32_t stick_directions(float left_vertical, float right_vertical) {
+    std::int32_t bits = 0;
+    if (left_vertical > kStickThreshold) bits |= LEFT_STICK_DOWN;
+    if (left_vertical < -kStickThreshold) bits |= LEFT_STICK_UP;
+    if (right_vertical > kStickThreshold) bits |= RIGHT_STICK_DOWN;
+    if (right_vertical < -kStickThreshold) bits |= RIGHT_STICK_UP;
+    return bits;
+}
+
+Engine::Engine()
+    : m_renderer(m_resource_manager),
+      m_world(&m_resource_manager, &m_renderer),
+      m_audio_manager(&m_resource_manager),
+      m_clock(steady_nanoseconds),
+      m_map_tools_dir(kMapToolsDir) {}
+
+Engine::~Engine() = default;
+
+void Engine::start(const std::string& config_path) {
+    if (m_engine_has_started) {
+        log(LOG_ERROR, "Engine already started");
+        return;
+    }
+    log(LOG_INFO, "Starting engine...");
+
+    log(LOG_INFO, "Starting memory...");
+    m_memory = MemoryManager::get().main_arena().buffer();
+
+    log(LOG_INFO, "Loading ini file...");
+    read_ini_file(config_path, m_config);
+    if (m_config.empty()) {
+        log(LOG_ERROR, "Error loading ini file");
+        return;
+    }
+
+    log(LOG_INFO, "Starting renderer...");
+    const std::int32_t width = configured_size(m_config, "width", kFallbackWidth);
+    const std::int32_t height = configured_size(m_config, "height", kFallbackHeight);
+    if (!m_renderer.init(width, height)) {
+        log(LOG_ERROR, "Could not open the window; the engine cannot start");
+        return;
+    }
+
+    log(LOG_INFO, "Starting input...");
+    Input::init(m_renderer.m_window);
+
+    log(LOG_INFO, "Starting debug menu...");
+    m_debug_menu.init(m_renderer.m_window);
+
+    log(LOG_INFO, "Setting audio system...");
+    m_resource_manager.set_audio_manager(&m_audio_manager);
+
+    log(LOG_INFO, "Loading startup map...");
+    request_map_change(m_config["game"]["map"]);
+
+    log(LOG_INFO, "Loading billboard mesh...");
+    m_billboard_mesh = m_world.load_asset("assets/meshes/quad.obj", ResourceType::Mesh, false);
+
+    log(LOG_INFO, "Loading collision renderer...");
+    m_collision_drawer.m_renderer = &m_renderer;
+
+    log(LOG_INFO, "Loading ui numbers...");
+    load_number_textures(m_world);
+
+    m_engine_has_started = true;
+    log(LOG_INFO, "Engine startup complete!");
+}
+
+void Engine::set_game_functions(GameBeginPlay begin_play, GameTick tick) {
+    if (begin_play) m_world.set_begin_play(begin_play, this);
+    if (tick) m_world.set_tick(tick, this);
+}
+
+void Engine::run() {
+    if (!m_engine_has_started) {
+        log(LOG_ERROR, "The engine has not started; not running");
+        return;
+    }
+    m_renderer.update_inverse_internal_size();
+    process_pending_map();
+
+    float dt = kFirstFrameTime;
+    bool first_frame = true;
+    while (!m_should_close) {
+        KEL_PROFILE_FRAME("Frame");
+        if (first_frame) KEL_PROFILE_THREAD("MainThread");
+        first_frame = false;
+
+        const std::int64_t t0 = m_clock();
+        tick_engine(std::min(kMaxFrameTime, dt));
+        const std::int64_t t1 = m_clock();
+        dt = static_cast<float>(t1 - t0) / 1e9f;
+
+        m_should_close = m_should_close || glfwWindowShouldClose(m_renderer.m_window);
+    }
+}
+
+void Engine::tick_engine(float dt) {
+    m_renderer.begin_frame();
+    observe("begin_frame");
+    m_debug_menu.begin_frame();
+    observe("debug_menu_begin");
+    Input::update();
+    observe("input");
+
+    toggle_pause();
+    observe("pause_toggle");
+
+    m_previous_stick_directions = m_stick_directions;
+    m_stick_directions = stick_directions(Input::gamepad_stick(0).y, Input::gamepad_stick(1).y);
+
+    update_ui();
+    observe("update_ui");
+
+    tick_game(dt);
+
+    death_system(m_world.m_registry);
+    observe("death_system");
+    m_audio_manager.update();
+    observe("audio_update");
+
+    render_engine(dt);
+
+    m_debug_menu.end_frame();
+    observe("debug_menu_end");
+    m_renderer.end_frame();
+    observe("end_frame");
+
+    process_pending_map();
+}
+
+void Engine::toggle_pause() {
+    const bool trigger =
+        Input::key_pressed(Key::Escape) || Input::gamepad_button_released(GamepadButton::Start);
+    if (!trigger) return;
+
+    entt::registry& registry = m_world.m_registry;
+    const bool has_pause_menu = !registry.view<PauseMenu>().empty();
+    const bool has_in_game_menu = !registry.view<InGameMenu>().empty();
+    if (!m_game_paused && !has_pause_menu && has_in_game_menu) {
+        m_clear_ui(*this);
+        m_game_paused = true;
+        Input::set_cursor_mode(CURSOR_NORMAL);
+        m_create_pause_menu(m_world);
+    } else if (m_game_paused && has_pause_menu) {
+        m_game_paused = false;
+        Input::set_cursor_mode(CURSOR_DISABLED);
+        m_clear_ui(*this);
+        m_create_in_game_menu(m_world);
+        m_refresh_hud(registry);
+    }
+}
+
+void Engine::tick_game(float dt) {
+    KEL_PROFILE_SCOPE("Engine::tick_game");
+    if (m_game_paused) return;
+    entt::registry& registry = m_world.m_registry;
+    audio_player_system(registry, m_audio_manager);
+    observe("audio_player_system");
+    character_controller_system(registry, m_world.m_collision_world, m_world.m_cursor_locked, dt,
+                                device_character_input());
+    observe("character_controller_system");
+    velocity_system(registry, dt);
+    observe("velocity_system");
+    m_world.tick(dt);
+    observe("world_tick");
+    lifetime_system(registry, dt);
+    observe("lifetime_system");
+}
+
+void Engine::render_engine(float dt) {
+    KEL_PROFILE_SCOPE("Engine::render_engine");
+    render_game();
+    observe("render_game");
+    if (m_draw_collision) m_world.m_collision_world.debug_draw(&m_collision_drawer);
+    m_renderer.tick(dt);
+    observe("renderer_tick");
+    m_debug_menu.tick(*this);
+    observe("debug_menu_tick");
+}
+
+void Engine::render_game() {
+    m_world.m_cursor_locked = Input::get_cursor_mode() == CURSOR_DISABLED;
+
+    entt::registry& registry = m_world.m_registry;
+    const entt::entity camera = m_world.get_camera();
+    // No map yet, or the start-up map failed: there is nothing to look through.
+    if (camera == entt::null || !registry.valid(camera) ||
+        !registry.all_of<TransformComponent, CameraComponent>(camera)) {
+        return;
+    }
+    const TransformComponent& eye = registry.get<TransformComponent>(camera);
+    const glm::vec3 forward = eye.rotation * glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 up = eye.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    m_renderer.set_view(glm::lookAtRH(eye.position, eye.position + forward, up));
+    m_renderer.set_projection(registry.get<CameraComponent>(camera).projection);
+
+    submit_world_render_components(registry, m_renderer, eye.position, m_billboard_mesh);
+    for (auto [entity, ui] : registry.view<UIComponent>().each()) {
+        (void)entity;
+        m_renderer.add_ui_image(ui.top_left, ui.bottom_right, ui.layer, ui.texture);
+    }
+    submit_point_lights(registry, m_renderer);
+}
+
+void Engine::request_map_change(std::string path) {
+    m_map_change_pending = true;
+    if (!path.empty()) m_pending_map_path = std::move(path);
+}
+
+void Engine::process_pending_map() {
+    if (!m_map_change_pending) return;
+    m_map_change_pending = false;
+
+    if (m_pending_map_path.size() <= 3) {
+        log_format(LOG_WARNING, "pending map path [%s] does not make sense", m_pending_map_path.c_str());
+        return;
+    }
+    if (is_map_source_path(m_pending_map_path)) {
+        compile_map(m_pending_map_path);
+        m_pending_map_path = map_path_base(m_pending_map_path) + "bsp";
+    }
+    if (!is_compiled_map_path(m_pending_map_path)) {
+        log_format(LOG_WARNING, "trying to load an invalid map path: [%s]", m_pending_map_path.c_str());
+        return;
+    }
+    // A map that fails to load leaves the running level as it is.
+    if (m_world.load_map(m_pending_map_path)) m_world.start_map();
+}
+
+bool Engine::compile_map(const std::string& path) { return kel::compile_map(path, m_map_tools_dir); }
+
+void Engine::recompile_current_map() {
+    if (compile_map(m_pending_map_path)) request_map_change(m_pending_map_path);
+}
+
+}  // namespace kel
