@@ -19,13 +19,15 @@ constexpr float kRestingZ = 28.04f;
 struct Course {
     float obstacle_start_y = 100.0f;
     float obstacle_height = 100.0f;
+    float obstacle_depth = 40.0f;
 };
 
 class Movement : public ::testing::Test {
 protected:
     void build(const Course& course) {
         std::vector<std::vector<Vertex>> polygons = test::box_polygons({-300, -300, -20}, {300, 600, 0});
-        test::append_box(polygons, {-300, course.obstacle_start_y, 0}, {300, course.obstacle_start_y + 40, course.obstacle_height});
+        const float y = course.obstacle_start_y;
+        test::append_box(polygons, {-300, y, 0}, {300, y + course.obstacle_depth, course.obstacle_height});
         scene.add_map(polygons);
         player = scene.add_character({0, 0, kRestingZ + 1.0f});
         for (int frame = 0; frame < 30; ++frame) scene.step(kDt);  // land
@@ -66,7 +68,7 @@ TEST_F(Movement, WalkingIntoAWallStops) {
 }
 
 TEST_F(Movement, ClimbsATenUnitStep) {
-    build({100.0f, 10.0f});
+    build({100.0f, 10.0f, 400.0f});
     scene.input.forward = true;
     run(120);
     EXPECT_GT(position().y, 110.0f);
@@ -74,7 +76,7 @@ TEST_F(Movement, ClimbsATenUnitStep) {
 }
 
 TEST_F(Movement, DoesNotClimbASixteenUnitStep) {
-    build({100.0f, 16.0f});
+    build({100.0f, 16.0f, 400.0f});
     scene.input.forward = true;
     run(120);
     EXPECT_LE(position().y, 90.1f);
