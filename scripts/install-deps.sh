@@ -10,8 +10,12 @@ packages=(
   libglm-dev libglfw3-dev libepoxy-dev libimgui-dev libbullet-dev
   libtinyobjloader-dev libtinygltf-dev nlohmann-json3-dev libstb-dev
   libxxhash-dev libopenal-dev libmpg123-dev
+  # MP3 encoder of the asset generator (scripts/generate-art.sh)
+  lame
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # an MP3 encoder for sound test fixtures
+  lame
   # a display without a screen, Mesa's software GL, screenshots
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils imagemagick
 )

@@ -4,10 +4,6 @@
 
 namespace kel {
 
-Resource* load_texture_resource(const std::string&) { return nullptr; }
-Resource* load_mesh_resource(const std::string&) { return nullptr; }
 Resource* load_shader_resource(const std::string&) { return nullptr; }
-Resource* load_audio_resource(ResourceManager&, const std::string&) { return nullptr; }
-Resource* load_gltf_resource(ResourceManager&, const std::string&) { return nullptr; }
 
 }  // namespace kel

@@ -1,0 +1,47 @@
+#pragma once
+// Owns the audio system and every sound started through it. Each start gets a
+// channel id that is never reused while the process runs; finished channels are
+// forgotten by update().
+#include <cstdint>
+#include <map>
+
+#include <glm/vec3.hpp>
+
+#include "kel/audio/audio.h"
+#include "kel/resources/resource.h"
+
+namespace kel {
+
+class ResourceManager;
+
+class AudioManager {
+public:
+    static constexpr int kMaxChannels = 32;
+
+    explicit AudioManager(ResourceManager* resources);
+    ~AudioManager();
+    AudioManager(const AudioManager&) = delete;
+    AudioManager& operator=(const AudioManager&) = delete;
+
+    // Starts an audio resource; returns its channel id, or -1 when it could not be
+    // started (the id is used up either way). Positional sounds are placed at position.
+    std::int32_t play_sound(ResourceHandle sound, float volume, glm::vec3 position);
+    // Mode for later plays of the sound: positional or flat, looping or once.
+    void set_sound_mode(ResourceHandle sound, bool is_3d, bool loop);
+    void set_channel_position(std::int32_t channel_id, glm::vec3 position);
+    void set_channel_volume(std::int32_t channel_id, float volume);
+    // Forgets channels that stopped, then pumps the audio system. Once per frame.
+    void update();
+
+    // The system sounds are created with; null only if it could not be created.
+    audio::System* system() const { return m_system; }
+    const std::map<std::int32_t, audio::Channel>& channels() const { return m_channels; }
+
+private:
+    ResourceManager* m_resources;
+    audio::System* m_system = nullptr;
+    std::map<std::int32_t, audio::Channel> m_channels;
+    std::int32_t m_next_channel_id = 0;
+};
+
+}  // namespace kel

@@ -1,0 +1,47 @@
+#include "kel/ecs/systems.h"
+
+#include <iterator>
+
+#include "kel/core/log.h"
+#include "kel/core/profile.h"
+#include "kel/ecs/components.h"
+#include "kel/engine/audio_manager.h"
+
+namespace kel {
+
+namespace {
+
+struct AudioModeRule {
+    bool positional;
+    bool looping;
+    bool play_after;     // value of `play` once started
+    bool playing_after;  // value of `playing` once started
+};
+
+// Indexed by AudioPlayerComponent::mode.
+constexpr AudioModeRule kAudioModeRules[] = {
+    {false, false, false, false},
+    {true, false, false, false},
+    {false, true, true, true},
+    {true, true, false, true},
+};
+
+}  // namespace
+
+void audio_player_system(entt::registry& registry, AudioManager& audio_manager) {
+    KEL_PROFILE_SCOPE("void audio_player_system(entt::registry&, AudioManager&)");
+    registry.view<AudioPlayerComponent>().each([&audio_manager](AudioPlayerComponent& player) {
+        if (!player.play || player.playing) return;
+        if (player.mode < 0 || player.mode >= int(std::size(kAudioModeRules))) {
+            log(LOG_ERROR, "Audio Player Component attempted to play an unknown setting");
+            return;
+        }
+        const AudioModeRule& rule = kAudioModeRules[player.mode];
+        audio_manager.set_sound_mode(player.sound, rule.positional, rule.looping);
+        audio_manager.play_sound(player.sound, player.volume, player.position);
+        player.play = rule.play_after;
+        player.playing = rule.playing_after;
+    });
+}
+
+}  // namespace kel

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Regenerates the game's pictures, models, sounds, texture archive and Game.ini under Vorn/assets
+# with tools/art_gen (fixed seeds: the same files every run). The level source
+# Vorn/assets/maps/start.map is rewritten only with --level, since designers edit it by hand.
+#
+#   bash scripts/generate-art.sh [--level] [--contact-sheet <png>]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/install-deps.sh"
+if [ ! -f "$root/build/build.ninja" ]; then
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$root/build" --target art_gen
+"$root/build/tools/art_gen/art_gen" "$root/Vorn/assets" "$@"
+echo "generate-art: assets written to Vorn/assets"
