@@ -10,12 +10,10 @@ packages=(
   libglm-dev libglfw3-dev libepoxy-dev libimgui-dev libbullet-dev
   libtinyobjloader-dev libtinygltf-dev nlohmann-json3-dev libstb-dev
   libxxhash-dev libopenal-dev libmpg123-dev
-  # MP3 encoder of the asset generator (scripts/generate-art.sh)
+  # MP3 encoder of the asset generator and of sound test fixtures
   lame
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # an MP3 encoder for sound test fixtures
-  lame
   # a display without a screen, Mesa's software GL, screenshots
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils imagemagick
 )

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Times qbsp and light on the largest real map source (when the shared test data is present)
+# and on a generated map of 5,000 brushes. Prints one line per run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target qbsp light mapc_genmap mapc_bsp2wad >/dev/null
+tools="$root/tools/map_compiler"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+time_run() {  # label, command...
+  local label="$1"; shift
+  local start end ms
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  ms=$(( (end - start) / 1000000 ))
+  printf '%-34s %d.%03d s\n' "$label" $((ms / 1000)) $((ms % 1000))
+}
+
+real="$root/../shared/testdata/real"
+if [ -f "$real/lq_greenwood.map" ]; then
+  cp "$real/lq_greenwood.map" "$work/"
+  # Its own archives are not in the test data: take the textures from the reference build.
+  "$root/build/tools/map_compiler/bench/mapc_bsp2wad" "$real/LQ_greenwood.bsp" "$work/texturefreedoom1.wad"
+  time_run "qbsp lq_greenwood.map" "$tools/qbsp" -noverbose "$work/lq_greenwood.map" "$work/lq_greenwood.bsp"
+  time_run "light lq_greenwood.bsp" "$tools/light" "$work/lq_greenwood.bsp"
+else
+  echo "shared/testdata/real not found: skipping the real map"
+fi
+
+"$root/build/tools/map_compiler/bench/mapc_genmap" "$work/generated.map" 5000
+time_run "qbsp generated (5000 brushes)" "$tools/qbsp" -noverbose "$work/generated.map" "$work/generated.bsp"
+time_run "light generated (5000 brushes)" "$tools/light" "$work/generated.bsp"

@@ -1,0 +1,339 @@
+#include "bsp_emitter.h"
+
+#include "face_merge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace mapc {
+namespace bsp = kel::bsp;
+namespace {
+
+std::int16_t clamp16(double v) {
+    return static_cast<std::int16_t>(std::clamp(v, -32767.0, 32767.0));
+}
+
+std::int32_t file_contents(Contents c) {
+    switch (c) {
+        case Contents::Empty: return bsp::CONTENTS_EMPTY;
+        case Contents::Water: return bsp::CONTENTS_WATER;
+        case Contents::Slime: return bsp::CONTENTS_SLIME;
+        case Contents::Lava: return bsp::CONTENTS_LAVA;
+        case Contents::Sky: return bsp::CONTENTS_SKY;
+        case Contents::Solid: return bsp::CONTENTS_SOLID;
+    }
+    return bsp::CONTENTS_EMPTY;
+}
+
+double snap(double v) {
+    const double r = std::round(v);
+    return std::fabs(v - r) < 0.01 ? r : v;
+}
+
+}  // namespace
+
+void subdivide_face(const Winding& w, const TexVecs& tex, std::vector<Winding>& out) {
+    for (int axis = 0; axis < 2; ++axis) {
+        const Vec3 v = axis == 0 ? tex.s : tex.t;
+        double mins = 1e30, maxs = -1e30;
+        for (const Vec3& p : w) {
+            const double d = dot(p, v);
+            mins = std::min(mins, d);
+            maxs = std::max(maxs, d);
+        }
+        if (maxs - mins <= kSubdivideSize) continue;
+        const double len = length(v);
+        if (len == 0) continue;
+        const Plane plane{v * (1.0 / len), (mins + kSubdivideSize - 16) / len};
+        Winding front, back;
+        split_winding(w, plane, front, back);
+        if (front.empty() || back.empty()) continue;
+        subdivide_face(back, tex, out);
+        subdivide_face(front, tex, out);
+        return;
+    }
+    out.push_back(w);
+}
+
+BspEmitter::BspEmitter(PlaneSet& planes, const TextureLibrary& textures, BspData& out)
+    : m_planes(planes), m_library(textures), m_out(out) {
+    m_out.edges.push_back({{0, 0}});  // edge 0 cannot be referenced with a sign
+}
+
+int BspEmitter::file_plane(int plane_index) {
+    const size_t key = static_cast<size_t>(plane_index >> 1);
+    if (m_file_plane.size() <= key) m_file_plane.resize(key + 1, -1);
+    if (m_file_plane[key] < 0) {
+        const Plane& p = m_planes[plane_index & ~1];
+        bsp::Plane rec{};
+        for (int i = 0; i < 3; ++i) rec.normal[i] = static_cast<float>(p.normal[i]);
+        rec.distance = static_cast<float>(p.dist);
+        rec.type = PlaneSet::type_of(p);
+        m_file_plane[key] = static_cast<int>(m_out.planes.size());
+        m_out.planes.push_back(rec);
+    }
+    return m_file_plane[key];
+}
+
+void BspEmitter::add_animation_frames(const std::string& name) {
+    // Engines cycle "+0name", "+1name" ... and "+aname" ...: every frame must be in the map.
+    for (const char* frames : {"0123456789", "abcdefghij"}) {
+        for (const char* c = frames; *c; ++c) {
+            std::string frame = name;
+            frame[1] = *c;
+            if (m_texture_index.count(frame)) continue;
+            const MipTextureData* tex = m_library.find(frame);
+            if (!tex) continue;
+            m_texture_index.emplace(frame, static_cast<int>(m_out.textures.size()));
+            m_out.textures.push_back(tex->record);
+        }
+    }
+}
+
+int BspEmitter::texinfo_for(const BrushFace& face, std::string& error) {
+    auto it = m_texture_index.find(face.texture);
+    if (it == m_texture_index.end()) {
+        const MipTextureData* tex = m_library.find(face.texture);
+        if (!tex) {
+            error = "texture \"" + face.texture + "\" was not found in the map's wad archives";
+            return -1;
+        }
+        it = m_texture_index.emplace(face.texture, static_cast<int>(m_out.textures.size())).first;
+        m_out.textures.push_back(tex->record);
+        if (face.texture.size() > 1 && face.texture[0] == '+') add_animation_frames(face.texture);
+    }
+    bsp::TexInfo ti{};
+    for (int i = 0; i < 3; ++i) {
+        ti.s[i] = static_cast<float>(face.tex.s[i]);
+        ti.t[i] = static_cast<float>(face.tex.t[i]);
+    }
+    ti.s_offset = static_cast<float>(face.tex.s_offset);
+    ti.t_offset = static_cast<float>(face.tex.t_offset);
+    ti.texture = static_cast<std::uint32_t>(it->second);
+    ti.flags = face.special ? TEX_SPECIAL : 0;
+    std::vector<float> key(10);
+    std::memcpy(key.data(), &ti, 40);
+    auto [pos, inserted] = m_texinfo_index.emplace(std::move(key), static_cast<int>(m_out.texinfo.size()));
+    if (inserted) m_out.texinfo.push_back(ti);
+    return pos->second;
+}
+
+int BspEmitter::vertex_index(Vec3 p) {
+    for (int i = 0; i < 3; ++i) p[i] = snap(p[i]);
+    const std::int64_t key = static_cast<std::int64_t>(std::floor(p.x)) * 73856093ll ^
+                             static_cast<std::int64_t>(std::floor(p.y)) * 19349663ll ^
+                             static_cast<std::int64_t>(std::floor(p.z)) * 83492791ll;
+    auto& bucket = m_vertex_lookup[key];
+    for (int v : bucket) {
+        const bsp::Vertex& q = m_out.vertices[static_cast<size_t>(v)];
+        if (std::fabs(q.x - p.x) < 0.01 && std::fabs(q.y - p.y) < 0.01 && std::fabs(q.z - p.z) < 0.01) return v;
+    }
+    const int index = static_cast<int>(m_out.vertices.size());
+    m_out.vertices.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+    // Points near a cell border must be found from the neighbouring cell too.
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dz = -1; dz <= 1; ++dz) {
+                const Vec3 q{p.x + dx * 0.02, p.y + dy * 0.02, p.z + dz * 0.02};
+                const std::int64_t k = static_cast<std::int64_t>(std::floor(q.x)) * 73856093ll ^
+                                       static_cast<std::int64_t>(std::floor(q.y)) * 19349663ll ^
+                                       static_cast<std::int64_t>(std::floor(q.z)) * 83492791ll;
+                auto& b = m_vertex_lookup[k];
+                if (std::find(b.begin(), b.end(), index) == b.end()) b.push_back(index);
+            }
+    return index;
+}
+
+int BspEmitter::surfedge_for(int a, int b) {
+    const std::uint64_t reverse_key = (static_cast<std::uint64_t>(b) << 32) | static_cast<std::uint32_t>(a);
+    auto it = m_edge_by_vertices.find(reverse_key);
+    if (it != m_edge_by_vertices.end() && !m_edge_reverse_used[it->second]) {
+        m_edge_reverse_used[it->second] = true;
+        return -it->second;
+    }
+    const int index = static_cast<int>(m_out.edges.size());
+    m_out.edges.push_back({{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)}});
+    const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b);
+    if (m_edge_by_vertices.find(key) == m_edge_by_vertices.end()) m_edge_by_vertices[key] = index;
+    return index;
+}
+
+void BspEmitter::leaves_seeing(const Tree& tree, int ref, const Winding& w, Vec3 normal, std::vector<int>& out) {
+    while (ref >= 0) {
+        const TreeNode& node = tree.nodes[static_cast<size_t>(ref)];
+        const Plane& p = m_planes[node.plane];
+        switch (classify(w, p)) {
+            case Side::Front: ref = node.children[0]; continue;
+            case Side::Back: ref = node.children[1]; continue;
+            case Side::On: ref = node.children[dot(normal, p.normal) > 0 ? 0 : 1]; continue;
+            case Side::Cross: {
+                Winding f, b;
+                split_winding(w, p, f, b);
+                if (!f.empty()) leaves_seeing(tree, node.children[0], f, normal, out);
+                if (!b.empty()) leaves_seeing(tree, node.children[1], b, normal, out);
+                return;
+            }
+        }
+    }
+    const int leaf = leaf_of(ref);
+    if (m_leaf_index[static_cast<size_t>(leaf)] != 0 && std::find(out.begin(), out.end(), leaf) == out.end())
+        out.push_back(leaf);
+}
+
+int BspEmitter::file_child(const Tree& tree, int ref, const std::vector<Brush>& brushes, std::string& error) {
+    if (ref >= 0) return emit_node(tree, ref, brushes, error);
+    return -1 - m_leaf_index[static_cast<size_t>(leaf_of(ref))];
+}
+
+void BspEmitter::emit_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo) {
+    // A face that no open leaf can see (the void outside a sealed map) is left out.
+    const Vec3 normal = m_planes[plane_index].normal;
+    const int toward = dot(normal, m_planes[node.plane].normal) > 0 ? 0 : 1;
+    std::vector<int> seen_from;
+    leaves_seeing(tree, node.children[toward], w, normal, seen_from);
+    if (seen_from.empty()) return;
+    std::vector<int> verts;
+    for (const Vec3& p : w) {
+        const int v = vertex_index(p);
+        if (!verts.empty() && verts.back() == v) continue;
+        verts.push_back(v);
+    }
+    while (verts.size() > 1 && verts.front() == verts.back()) verts.pop_back();
+    if (verts.size() < 3) return;
+    bsp::Face face{};
+    face.plane = static_cast<std::uint16_t>(file_plane(plane_index));
+    face.side = static_cast<std::uint16_t>(plane_index & 1);
+    face.first_edge = static_cast<std::int32_t>(m_out.surfedges.size());
+    face.edge_count = static_cast<std::uint16_t>(verts.size());
+    face.texinfo = static_cast<std::uint16_t>(texinfo);
+    std::memset(face.styles, 255, 4);
+    face.light_offset = -1;
+    for (size_t i = 0; i < verts.size(); ++i)
+        m_out.surfedges.push_back(surfedge_for(verts[i], verts[(i + 1) % verts.size()]));
+    const int face_index = static_cast<int>(m_out.faces.size());
+    m_out.faces.push_back(face);
+    for (int leaf : seen_from) m_leaf_faces[static_cast<size_t>(leaf)].push_back(face_index);
+}
+
+int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error) {
+    const TreeNode& node = tree.nodes[static_cast<size_t>(tree_node)];
+    const int index = static_cast<int>(m_out.nodes.size());
+    m_out.nodes.emplace_back();
+    bsp::Node rec{};
+    rec.plane = file_plane(node.plane);
+    for (int i = 0; i < 3; ++i) {
+        rec.mins[i] = clamp16(std::floor(node.bounds.mins[i]));
+        rec.maxs[i] = clamp16(std::ceil(node.bounds.maxs[i]));
+    }
+    const size_t first_face = m_out.faces.size();
+    // Fragments of one plane side and texture are joined back where they form convex polygons.
+    std::map<std::pair<int, int>, std::vector<const FaceFragment*>> groups;
+    for (const FaceFragment& frag : node.faces) {
+        const BrushFace& src = brushes[static_cast<size_t>(frag.brush)].faces[static_cast<size_t>(frag.side)];
+        const int texinfo = texinfo_for(src, error);
+        if (texinfo < 0) {
+            error += " (brush at line " + std::to_string(brushes[static_cast<size_t>(frag.brush)].line) + ")";
+            return -1;
+        }
+        groups[{frag.plane, texinfo}].push_back(&frag);
+    }
+    std::vector<Winding> pieces, merged;
+    for (const auto& [key, frags] : groups) {
+        const auto [plane_index, texinfo] = key;
+        const FaceFragment& first = *frags.front();
+        const BrushFace& src = brushes[static_cast<size_t>(first.brush)].faces[static_cast<size_t>(first.side)];
+        merged.clear();
+        for (const FaceFragment* f : frags) merged.push_back(f->winding);
+        merge_polygons(merged, m_planes[plane_index].normal);
+        for (const Winding& whole : merged) {
+            pieces.clear();
+            if (src.special) pieces.push_back(whole);
+            else subdivide_face(whole, src.tex, pieces);
+            for (const Winding& w : pieces) emit_face(tree, node, w, plane_index, texinfo);
+        }
+    }
+    rec.first_face = static_cast<std::uint16_t>(first_face);
+    rec.face_count = static_cast<std::uint16_t>(m_out.faces.size() - first_face);
+    for (int c = 0; c < 2; ++c) {
+        const int child = file_child(tree, node.children[c], brushes, error);
+        if (!error.empty()) return -1;
+        rec.children[c] = static_cast<std::int16_t>(child);
+    }
+    m_out.nodes[static_cast<size_t>(index)] = rec;
+    return index;
+}
+
+int BspEmitter::clip_child(const Tree& tree, int ref) {
+    if (ref < 0) return file_contents(tree.leaves[static_cast<size_t>(leaf_of(ref))].contents);
+    const TreeNode& node = tree.nodes[static_cast<size_t>(ref)];
+    const int index = static_cast<int>(m_out.clipnodes.size());
+    m_out.clipnodes.emplace_back();
+    bsp::ClipNode rec{};
+    rec.plane = file_plane(node.plane);
+    for (int c = 0; c < 2; ++c) rec.children[c] = static_cast<std::int16_t>(clip_child(tree, node.children[c]));
+    m_out.clipnodes[static_cast<size_t>(index)] = rec;
+    return index;
+}
+
+bool BspEmitter::emit_model(const Tree& tree_in, const std::vector<Brush>& brushes, const Bounds& bounds,
+                            std::string& error) {
+    if (m_out.leaves.empty()) {
+        bsp::Leaf solid{};
+        solid.contents = bsp::CONTENTS_SOLID;
+        solid.vis_offset = -1;
+        m_out.leaves.push_back(solid);
+    }
+    Tree tree = tree_in;
+    if (tree.root < 0) {
+        // A model without faces still needs a head node: one plane through its box.
+        TreeNode node;
+        node.plane = m_planes.find_or_add({{0, 0, 1}, bounds.empty() ? 0.0 : bounds.mins.z}) & ~1;
+        node.children[0] = tree.root;
+        node.children[1] = tree.root;
+        node.bounds = bounds;
+        tree.nodes.push_back(node);
+        tree.root = static_cast<int>(tree.nodes.size()) - 1;
+    }
+
+    m_leaf_index.assign(tree.leaves.size(), 0);
+    m_leaf_faces.assign(tree.leaves.size(), {});
+    const int first_leaf = static_cast<int>(m_out.leaves.size());
+    for (size_t i = 0; i < tree.leaves.size(); ++i) {
+        if (tree.leaves[i].contents == Contents::Solid) continue;
+        m_leaf_index[i] = static_cast<int>(m_out.leaves.size());
+        bsp::Leaf leaf{};
+        leaf.contents = file_contents(tree.leaves[i].contents);
+        leaf.vis_offset = -1;
+        for (int k = 0; k < 3; ++k) {
+            leaf.mins[k] = clamp16(std::floor(tree.leaves[i].bounds.mins[k]));
+            leaf.maxs[k] = clamp16(std::ceil(tree.leaves[i].bounds.maxs[k]));
+        }
+        m_out.leaves.push_back(leaf);
+    }
+
+    bsp::Model model{};
+    for (int i = 0; i < 3; ++i) {
+        model.mins[i] = bounds.empty() ? 0.f : static_cast<float>(bounds.mins[i]);
+        model.maxs[i] = bounds.empty() ? 0.f : static_cast<float>(bounds.maxs[i]);
+    }
+    model.first_face = static_cast<std::int32_t>(m_out.faces.size());
+    error.clear();
+    model.head_nodes[0] = emit_node(tree, tree.root, brushes, error);
+    if (!error.empty()) return false;
+    model.face_count = static_cast<std::int32_t>(m_out.faces.size()) - model.first_face;
+    model.head_nodes[1] = model.head_nodes[2] = model.head_nodes[3] = clip_child(tree, tree.root);
+    model.visible_leaves = static_cast<std::int32_t>(m_out.leaves.size()) - first_leaf;
+
+    for (size_t i = 0; i < tree.leaves.size(); ++i) {
+        if (m_leaf_index[i] == 0) continue;
+        bsp::Leaf& leaf = m_out.leaves[static_cast<size_t>(m_leaf_index[i])];
+        leaf.first_mark_surface = static_cast<std::uint16_t>(m_out.marksurfaces.size());
+        leaf.mark_surface_count = static_cast<std::uint16_t>(m_leaf_faces[i].size());
+        for (int f : m_leaf_faces[i]) m_out.marksurfaces.push_back(static_cast<std::uint16_t>(f));
+    }
+    m_out.models.push_back(model);
+    return true;
+}
+
+}  // namespace mapc

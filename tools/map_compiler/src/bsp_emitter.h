@@ -1,0 +1,57 @@
+#pragma once
+// Turns model trees into the lumps of a compiled map: nodes, leaves, faces with shared
+// vertices and edges, texture infos and embedded textures.
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bsp_file.h"
+#include "bsp_tree.h"
+#include "wad_archive.h"
+
+namespace mapc {
+
+constexpr std::uint32_t TEX_SPECIAL = 1;  // sky and liquids: no lightmap, not subdivided
+constexpr double kSubdivideSize = 240.0;
+
+// Splits a face so that it spans at most kSubdivideSize texture units along s and t.
+void subdivide_face(const Winding& w, const TexVecs& tex, std::vector<Winding>& out);
+
+class BspEmitter {
+public:
+    BspEmitter(PlaneSet& planes, const TextureLibrary& textures, BspData& out);
+
+    // Adds one model (its tree over the given brushes). False with a message on a missing texture.
+    bool emit_model(const Tree& tree, const std::vector<Brush>& brushes, const Bounds& bounds, std::string& error);
+
+private:
+    void emit_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo);
+    int emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error);
+    int file_child(const Tree& tree, int ref, const std::vector<Brush>& brushes, std::string& error);
+    int texinfo_for(const BrushFace& face, std::string& error);
+    void add_animation_frames(const std::string& name);
+    int vertex_index(Vec3 p);
+    int surfedge_for(int a, int b);
+    int file_plane(int plane_index);
+    // Open leaves (by tree index) that see the polygon's front.
+    void leaves_seeing(const Tree& tree, int ref, const Winding& w, Vec3 normal, std::vector<int>& out);
+    int clip_child(const Tree& tree, int ref);
+
+    PlaneSet& m_planes;
+    const TextureLibrary& m_library;
+    BspData& m_out;
+
+    std::map<std::string, int> m_texture_index;
+    std::map<std::vector<float>, int> m_texinfo_index;
+    std::unordered_map<std::int64_t, std::vector<int>> m_vertex_lookup;
+    std::unordered_map<std::uint64_t, int> m_edge_by_vertices;  // edges first used a -> b
+    std::unordered_map<int, bool> m_edge_reverse_used;
+    std::vector<int> m_file_plane;  // canonical plane / 2 -> plane lump index
+
+    // Per model.
+    std::vector<int> m_leaf_index;               // tree leaf -> file leaf (0 for solid)
+    std::vector<std::vector<int>> m_leaf_faces;  // tree leaf -> faces seen from it
+};
+
+}  // namespace mapc

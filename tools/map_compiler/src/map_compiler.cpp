@@ -1,0 +1,163 @@
+#include "map_compiler.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "bsp_emitter.h"
+#include "bsp_tree.h"
+#include "csg.h"
+#include "entity_text.h"
+#include "map_source.h"
+#include "outside_fill.h"
+#include "wad_archive.h"
+
+namespace mapc {
+namespace {
+
+struct ModelInput {
+    std::vector<Brush> brushes;
+    Bounds bounds;
+};
+
+BrushKind kind_for_class(const std::string& classname) {
+    if (classname == "func_detail_wall") return BrushKind::DetailWall;
+    if (classname == "func_detail_illusionary") return BrushKind::Illusionary;
+    return BrushKind::Normal;
+}
+
+void add_brushes(const MapEntity& e, const std::string& map_path, PlaneSet& planes, ModelInput& model,
+                 CompileStats& stats) {
+    const BrushKind entity_kind = kind_for_class(e.classname());
+    for (const MapBrush& mb : e.brushes) {
+        Brush b;
+        std::string reason;
+        if (!build_brush(mb, planes, b, reason)) {
+            stats.warnings.push_back(map_path + ":" + std::to_string(mb.line) + ": entity " +
+                                     std::to_string(e.number) + ", brush " + std::to_string(mb.number) + " " +
+                                     reason + "; left out");
+            continue;
+        }
+        b.entity = e.number;
+        if (b.kind != BrushKind::NonVisual && entity_kind != BrushKind::Normal) b.kind = entity_kind;
+        if (b.kind == BrushKind::Illusionary) b.contents = Contents::Empty;
+        model.bounds.add(b.bounds);
+        model.brushes.push_back(std::move(b));
+        ++stats.brushes;
+    }
+}
+
+}  // namespace
+
+bool is_world_group_class(const std::string& c) {
+    return c == "func_group" || c == "func_detail" || c == "func_detail_wall" || c == "func_detail_illusionary";
+}
+
+bool compile_map_text(const std::string& text, const std::string& map_path, BspData& bsp, CompileStats& stats,
+                      std::string& error) {
+    MapSource source;
+    if (!parse_map_source(text, map_path, source, error)) return false;
+    const MapEntity& world = source.entities.front();
+    if (world.classname() != "worldspawn") {
+        error = map_path + ":" + std::to_string(world.line) + ": the first entity must be worldspawn";
+        return false;
+    }
+
+    PlaneSet planes;
+    std::vector<ModelInput> models(1);
+    std::vector<EntityKeys> entity_keys;
+    for (const MapEntity& e : source.entities) {
+        const std::string cls = e.classname();
+        if (e.number == 0 || (is_world_group_class(cls) && !e.brushes.empty())) {
+            add_brushes(e, map_path, planes, models[0], stats);
+            if (e.number != 0) continue;
+        }
+        EntityKeys keys = e.keys;
+        if (e.number != 0 && !e.brushes.empty()) {
+            const std::string model_name = "*" + std::to_string(models.size());
+            bool replaced = false;
+            for (auto& kv : keys)
+                if (kv.first == "model") { kv.second = model_name; replaced = true; }
+            if (!replaced) keys.emplace_back("model", model_name);
+            models.emplace_back();
+            add_brushes(e, map_path, planes, models.back(), stats);
+        }
+        entity_keys.push_back(std::move(keys));
+    }
+
+    // Point entities mark the space the player can reach.
+    std::vector<Vec3> entity_origins;
+    for (const MapEntity& e : source.entities) {
+        if (e.number == 0 || !e.brushes.empty()) continue;
+        Vec3 o;
+        if (std::sscanf(e.value("origin").c_str(), "%lf %lf %lf", &o.x, &o.y, &o.z) == 3) entity_origins.push_back(o);
+    }
+
+    const std::string wad = world.value("wad");
+    TextureLibrary textures;
+    std::vector<std::string> missing_wads;
+    if (!wad.empty()) textures.load_for_map(map_path, wad, missing_wads);
+    for (const std::string& w : missing_wads) stats.warnings.push_back(map_path + ": wad archive \"" + w + "\" not found");
+
+    bsp = BspData{};
+    BspEmitter emitter(planes, textures, bsp);
+    for (size_t m = 0; m < models.size(); ++m) {
+        ModelInput& model = models[m];
+        std::vector<FaceFragment> faces = csg_faces(model.brushes, planes);
+        Tree tree = build_tree(std::move(faces), model.brushes, planes, model.bounds);
+        if (m == 0) {
+            const FillResult fill = fill_outside(tree, planes, entity_origins);
+            if (fill.leaked) {
+                char where[96];
+                std::snprintf(where, sizeof where, "(%g %g %g)", fill.leak_entity.x, fill.leak_entity.y,
+                              fill.leak_entity.z);
+                stats.warnings.push_back(map_path + ": the map leaks: the entity at " + std::string(where) +
+                                         " reaches the void; outside faces are kept");
+                stats.leak_path = fill.leak_path;
+            }
+        }
+        std::string emit_error;
+        if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error)) {
+            error = map_path + ": " + emit_error;
+            if (wad.empty()) error += "; worldspawn has no \"wad\" key";
+            return false;
+        }
+    }
+
+    for (const EntityKeys& keys : entity_keys) {
+        if (!append_entity_text(keys, bsp.entities, error)) {
+            error = map_path + ": " + error;
+            return false;
+        }
+    }
+    if (!check_limits(bsp, error)) {
+        error = map_path + ": " + error;
+        return false;
+    }
+    stats.models = bsp.models.size();
+    stats.faces = bsp.faces.size();
+    return true;
+}
+
+bool compile_map_file(const std::string& map_path, const std::string& bsp_path, CompileStats& stats,
+                      std::string& error) {
+    std::ifstream in(map_path, std::ios::binary);
+    if (!in) {
+        error = map_path + ": cannot be opened";
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    BspData bsp;
+    if (!compile_map_text(ss.str(), map_path, bsp, stats, error)) return false;
+    if (!stats.leak_path.empty()) {
+        // Editors can show this point file to lead the designer to the leak.
+        const std::string pts = bsp_path.size() > 3 ? bsp_path.substr(0, bsp_path.size() - 3) + "pts" : bsp_path + ".pts";
+        std::ofstream out(pts);
+        for (const Vec3& p : stats.leak_path) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+        stats.warnings.push_back("leak path written to " + pts);
+    }
+    return write_bsp(bsp_path, bsp, error);
+}
+
+}  // namespace mapc

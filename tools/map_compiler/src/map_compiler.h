@@ -1,0 +1,30 @@
+#pragma once
+// Compiles a map source into a version-29 compiled map.
+#include <string>
+#include <vector>
+
+#include "bsp_file.h"
+#include "geometry.h"
+
+namespace mapc {
+
+struct CompileStats {
+    size_t brushes = 0;
+    size_t models = 0;
+    size_t faces = 0;
+    std::vector<std::string> warnings;
+    std::vector<Vec3> leak_path;  // from an entity to the void, when the map is not sealed
+};
+
+// Reads map_path, writes bsp_path. False with a message naming the file and line or brush.
+bool compile_map_file(const std::string& map_path, const std::string& bsp_path, CompileStats& stats,
+                      std::string& error);
+
+// The same from source text already in memory; fills bsp instead of writing a file.
+bool compile_map_text(const std::string& text, const std::string& map_path, BspData& bsp, CompileStats& stats,
+                      std::string& error);
+
+// Entities whose brushes the compiler merges into the world.
+bool is_world_group_class(const std::string& classname);
+
+}  // namespace mapc

@@ -1,0 +1,133 @@
+#include "support/mapc_test_support.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "support/test_paths.h"
+
+extern char** environ;
+
+namespace mapc::test {
+
+void write_wad(const std::filesystem::path& path, const std::vector<TextureSpec>& textures) {
+    std::vector<std::uint8_t> data(12, 0);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // offset, size
+    for (const TextureSpec& t : textures) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(data.size());
+        std::uint8_t header[40] = {};
+        std::memcpy(header, t.name.c_str(), std::min<size_t>(t.name.size(), 15));
+        const std::uint32_t w = static_cast<std::uint32_t>(t.width), h = static_cast<std::uint32_t>(t.height);
+        std::memcpy(header + 16, &w, 4);
+        std::memcpy(header + 20, &h, 4);
+        std::uint32_t next = 40;
+        for (int level = 0; level < 4; ++level) {
+            std::memcpy(header + 24 + 4 * level, &next, 4);
+            next += (w >> level) * (h >> level);
+        }
+        data.insert(data.end(), header, header + 40);
+        for (int level = 0; level < 4; ++level)
+            for (std::uint32_t i = 0; i < (w >> level) * (h >> level); ++i)
+                data.push_back(static_cast<std::uint8_t>((i * 7 + static_cast<std::uint32_t>(level)) & 0xff));
+        entries.emplace_back(offset, next);
+    }
+    const std::uint32_t dir = static_cast<std::uint32_t>(data.size());
+    for (size_t i = 0; i < textures.size(); ++i) {
+        std::uint8_t e[32] = {};
+        std::memcpy(e, &entries[i].first, 4);
+        std::memcpy(e + 4, &entries[i].second, 4);
+        std::memcpy(e + 8, &entries[i].second, 4);
+        e[12] = 0x44;
+        std::memcpy(e + 16, textures[i].name.c_str(), std::min<size_t>(textures[i].name.size(), 15));
+        data.insert(data.end(), e, e + 32);
+    }
+    std::memcpy(data.data(), "WAD2", 4);
+    const std::uint32_t count = static_cast<std::uint32_t>(textures.size());
+    std::memcpy(data.data() + 4, &count, 4);
+    std::memcpy(data.data() + 8, &dir, 4);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                 static_cast<std::streamsize>(data.size()));
+}
+
+const std::vector<TextureSpec>& fixture_textures() {
+    static const std::vector<TextureSpec> textures = {
+        {"wall", 64, 64}, {"floor", 64, 32}, {"ceiling", 32, 32}, {"door", 64, 128},
+        {"clip", 16, 16}, {"trigger", 16, 16}, {"*water", 64, 64},
+    };
+    return textures;
+}
+
+std::filesystem::path stage_fixture(const std::string& name) {
+    const std::filesystem::path dir = kel::test::make_temp_dir("mapc_" + name);
+    std::filesystem::copy_file(std::filesystem::path(MAPC_FIXTURE_DIR) / (name + ".map"), dir / (name + ".map"));
+    write_wad(dir / "fixture.wad", fixture_textures());
+    return dir / (name + ".map");
+}
+
+int run_tool(const std::vector<std::string>& args, std::string& output) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    output.clear();
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0) output.append(buf, static_cast<size_t>(n));
+    close(pipe_fds[0]);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+BspData compile_fixture(const std::string& name, std::filesystem::path* bsp_path) {
+    const std::filesystem::path map = stage_fixture(name);
+    std::filesystem::path bsp = map;
+    bsp.replace_extension(".bsp");
+    std::string output;
+    const int status = run_tool({MAPC_QBSP_PATH, "-noverbose", map.string(), bsp.string()}, output);
+    EXPECT_EQ(status, 0) << output;
+    BspData data;
+    std::string error;
+    EXPECT_TRUE(read_bsp(bsp.string(), data, error)) << error;
+    if (bsp_path) *bsp_path = bsp;
+    return data;
+}
+
+Winding face_polygon(const BspData& bsp, size_t face) {
+    const auto& f = bsp.faces[face];
+    Winding w;
+    for (int i = 0; i < f.edge_count; ++i) {
+        const std::int32_t e = bsp.surfedges[static_cast<size_t>(f.first_edge + i)];
+        const auto& edge = bsp.edges[static_cast<size_t>(std::abs(e))];
+        const auto& v = bsp.vertices[edge.v[e >= 0 ? 0 : 1]];
+        w.push_back({v.x, v.y, v.z});
+    }
+    return w;
+}
+
+Vec3 face_normal(const BspData& bsp, size_t face) {
+    const auto& p = bsp.planes[bsp.faces[face].plane];
+    const Vec3 n{p.normal[0], p.normal[1], p.normal[2]};
+    return bsp.faces[face].side ? -n : n;
+}
+
+std::string face_texture(const BspData& bsp, size_t face) {
+    return texture_name(bsp.textures[bsp.texinfo[bsp.faces[face].texinfo].texture]);
+}
+
+}  // namespace mapc::test
