@@ -1,7 +1,8 @@
 // Vorn entry point.
 #include <cstdint>
 
-#include "kel/core/log.h"
+#include "kel/engine/engine.h"
+#include "preview_level.h"
 
 // Hybrid-graphics drivers read this to run the process on the discrete GPU.
 extern "C" {
@@ -9,7 +10,11 @@ __attribute__((visibility("default"))) std::int32_t NvOptimusEnablement = 1;
 }
 
 int main() {
-    kel::log(kel::LOG_INFO, "Vorn starting");
-    kel::log(kel::LOG_INFO, "Vorn has no level code yet; exiting");
+    // Large: the engine owns the renderer, world and audio; keep it off the stack.
+    static kel::Engine engine;
+    engine.start("assets/Game.ini");
+    engine.set_game_functions(vorn::preview_begin_play, vorn::preview_tick);
+    vorn::install_preview_menu_callbacks(engine);
+    engine.run();
     return 0;
 }

@@ -42,8 +42,8 @@ public:
         m_game_begin_play = begin_play;
         m_game_user = user;
     }
-    void set_tick(GameTick tick, Engine* user) {
-        m_game_tick = tick;
+    void set_tick(GameTick game_tick, Engine* user) {
+        m_game_tick = game_tick;
         m_game_user = user;
     }
 
