@@ -28,6 +28,14 @@ glm::vec2 fps_window_position(glm::ivec2 window_size, std::int32_t right_margin)
     return glm::vec2(float(window_size.x - right_margin), 0.0f);
 }
 
+DebugMenu::~DebugMenu() {
+    // The window (and its GL context) outlives the menu: the renderer is older.
+    if (!m_window) return;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+}
+
 void DebugMenu::init(GLFWwindow* window) {
     m_window = window;
     m_show_fps = false;

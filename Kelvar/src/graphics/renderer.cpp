@@ -59,6 +59,7 @@ Renderer::~Renderer() {
     // GL objects live as long as the process; only the CPU block copies go back.
     if (m_frame_uniforms_data) arena_release(m_frame_uniforms_data);
     if (m_shadow_uniforms_data) arena_release(m_shadow_uniforms_data);
+    if (m_window) glfwDestroyWindow(m_window);
 }
 
 bool Renderer::init(std::int32_t width, std::int32_t height) {

@@ -42,7 +42,7 @@ protected:
         test::install_simple_asset_loaders(resources);
     }
     void TearDown() override {
-        if (renderer && renderer->m_window) glfwDestroyWindow(renderer->m_window);
+        renderer.reset();  // closes its window
         m_cwd.reset();
         std::error_code ec;
         if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);

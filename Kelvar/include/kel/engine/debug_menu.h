@@ -21,6 +21,11 @@ glm::vec2 fps_window_position(glm::ivec2 window_size, std::int32_t right_margin)
 
 class DebugMenu {
 public:
+    DebugMenu() = default;
+    ~DebugMenu();
+    DebugMenu(const DebugMenu&) = delete;
+    DebugMenu& operator=(const DebugMenu&) = delete;
+
     void init(GLFWwindow* window);
     void begin_frame();
     void tick(Engine& engine);  // the engine is not needed: same as tick_windows()
