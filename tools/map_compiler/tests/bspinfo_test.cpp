@@ -1,5 +1,6 @@
 // The bspinfo binary on compiled fixtures, on maps the engine refuses and on the real maps.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ToolRun {
     int status = -1;
     std::string out;
     std::string err;
@@ -34,7 +35,7 @@ std::string read_text(const fs::path& path) {
 }
 
 // Runs bspinfo in `cwd` with stdout and stderr kept apart.
-Run run_bspinfo(const std::vector<std::string>& args, const fs::path& cwd) {
+ToolRun run_bspinfo(const std::vector<std::string>& args, const fs::path& cwd) {
     const fs::path capture = kel::test::make_temp_dir("bspinfo_run");
     const std::string out_path = (capture / "out").string(), err_path = (capture / "err").string();
     posix_spawn_file_actions_t actions;
@@ -50,7 +51,7 @@ Run run_bspinfo(const std::vector<std::string>& args, const fs::path& cwd) {
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    Run run;
+    ToolRun run;
     if (rc != 0) return run;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -60,7 +61,7 @@ Run run_bspinfo(const std::vector<std::string>& args, const fs::path& cwd) {
     return run;
 }
 
-Run run_bspinfo(const fs::path& bsp, const fs::path& cwd) { return run_bspinfo({bsp.string()}, cwd); }
+ToolRun run_bspinfo_on(const fs::path& bsp, const fs::path& cwd) { return run_bspinfo({bsp.string()}, cwd); }
 
 // True when some whole line of text matches the pattern.
 bool has_line(const std::string& text, const std::string& pattern) {
@@ -75,7 +76,7 @@ std::string quoted(const std::string& text) { return std::regex_replace(text, st
 
 fs::path compile_and_light(const std::string& fixture, BspData* data = nullptr) {
     fs::path bsp;
-    compile_fixture(fixture, &bsp);
+    test::compile_fixture(fixture, &bsp);
     std::string output;
     EXPECT_EQ(test::run_tool({MAPC_LIGHT_PATH, bsp.string()}, output), 0) << output;
     if (data) {
@@ -95,7 +96,7 @@ TEST(Bspinfo, SummarisesACompiledDoorMap) {
     start.add_palette("palette", std::vector<std::uint8_t>(768, 128));
     start.write((cwd / "assets/maps/start.wad").string());
 
-    const Run run = run_bspinfo(bsp, cwd);
+    const ToolRun run = run_bspinfo_on(bsp, cwd);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string& out = run.out;
     EXPECT_TRUE(has_line(out, "map: " + quoted(bsp.string()))) << out;
@@ -114,7 +115,9 @@ TEST(Bspinfo, SummarisesACompiledDoorMap) {
         EXPECT_TRUE(has_line(out, std::string("  ") + name + ": +" + std::to_string(count) + "( bytes)?( .*)?"))
             << name << " should be " << count << "\n" << out;
 
-    EXPECT_TRUE(has_line(out, "  " + quoted(archive.string()) + ": 7 textures")) << out;
+    EXPECT_TRUE(has_line(out, "  " + quoted(archive.string()) + ": " +
+                                  std::to_string(test::fixture_textures().size()) + " textures"))
+        << out;
     EXPECT_TRUE(has_line(out, "textures: " + std::to_string(data.textures.size()) + " found, 0 missing")) << out;
     EXPECT_TRUE(has_line(out, "  [0-9]+ door 64 x 128: found in " + quoted(archive.string()))) << out;
 
@@ -144,7 +147,7 @@ TEST(Bspinfo, MissingArchiveAndPaletteOnlyShowInTheSummary) {
     const fs::path bsp = compile_and_light("box_room", &data);
     fs::remove(bsp.parent_path() / "fixture.wad");
     // A folder without assets/: the engine falls back to a black palette.
-    const Run run = run_bspinfo(bsp, kel::test::make_temp_dir("bspinfo_bare"));
+    const ToolRun run = run_bspinfo_on(bsp, kel::test::make_temp_dir("bspinfo_bare"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(has_line(run.out, "  " + quoted((bsp.parent_path() / "fixture.wad").string()) + ": file not found"))
         << run.out;
@@ -177,7 +180,7 @@ TEST(Bspinfo, MapsTheEngineRefusesFailWithTheEnginesError) {
     const Case cases[] = {
         {"missing file", [](const fs::path& bsp) { fs::remove(bsp); }, "File does not exist: "},
         {"not a map", [](const fs::path& bsp) { std::ofstream(bsp) << "not a map"; }, "shorter than the 124-byte header"},
-        {"truncated", [](const fs::path& bsp) { fs::resize_file(bsp, fs::file_size(bsp) / 2); }, "] "},
+        {"truncated", [](const fs::path& bsp) { fs::resize_file(bsp, fs::file_size(bsp) / 2); }, "file ends after"},
         {"models lump too long",
          [](const fs::path& bsp) {
              const std::int32_t length = std::int32_t(kel::bsp::MAX_MAP_MODELS + 1) * 64;
@@ -205,9 +208,9 @@ TEST(Bspinfo, MapsTheEngineRefusesFailWithTheEnginesError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::path bsp;
-        compile_fixture("door", &bsp);
+        test::compile_fixture("door", &bsp);
         c.damage(bsp);
-        const Run run = run_bspinfo(bsp, bsp.parent_path());
+        const ToolRun run = run_bspinfo_on(bsp, bsp.parent_path());
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.engine_error), std::string::npos) << run.err;
@@ -218,7 +221,7 @@ TEST(Bspinfo, MapsTheEngineRefusesFailWithTheEnginesError) {
 TEST(Bspinfo, UsageErrorsExitWithTwo) {
     const fs::path cwd = kel::test::make_temp_dir("bspinfo_usage");
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.bsp", "b.bsp"}, {""}}) {
-        const Run run = run_bspinfo(args, cwd);
+        const ToolRun run = run_bspinfo(args, cwd);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("usage: bspinfo <compiled.bsp>"), std::string::npos) << run.err;
     }
@@ -238,7 +241,7 @@ TEST(Bspinfo, RealMapsLoadWithTheirArchives) {
     };
     for (const RealCase& c : cases) {
         SCOPED_TRACE(c.file);
-        const Run run = run_bspinfo(real / c.file, kel::test::make_temp_dir("bspinfo_real"));
+        const ToolRun run = run_bspinfo_on(real / c.file, kel::test::make_temp_dir("bspinfo_real"));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(has_line(run.out, "  faces: +" + std::to_string(c.faces))) << run.out;
         EXPECT_TRUE(has_line(run.out, "  models: +" + std::to_string(c.models))) << run.out;
