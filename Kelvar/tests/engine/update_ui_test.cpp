@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,8 +107,9 @@ protected:
     }
 
     // A button whose three pictures have handles 10n+1, 10n+2, 10n+3 (n counts from 1),
-    // and whose handler counts its clicks.
-    std::size_t add_button(glm::vec2 top_left, glm::vec2 bottom_right, std::int32_t index) {
+    // and whose handler counts its clicks, then runs `then`.
+    std::size_t add_button(glm::vec2 top_left, glm::vec2 bottom_right, std::int32_t index,
+                           std::function<void(kel::Engine&)> then = {}) {
         const std::size_t n = m_buttons.size();
         const auto texture = [n](std::uint32_t k) {
             return kel::ResourceHandle{std::uint32_t(10 * (n + 1) + k), std::uint32_t(kel::ResourceType::Texture)};
@@ -117,9 +119,10 @@ protected:
         clickable.hover_texture = texture(2);
         clickable.clicked_texture = texture(3);
         clickable.index = index;
-        clickable.on_click = [this, n](kel::Engine& engine) {
+        clickable.on_click = [this, n, then = std::move(then)](kel::Engine& engine) {
             EXPECT_EQ(&engine, m_engine.get());
             ++m_clicks[n];
+            if (then) then(engine);
         };
         kel::UIComponent ui;
         ui.top_left = top_left;
@@ -199,6 +202,7 @@ struct MouseCase {
     const char* name;
     std::vector<MouseStep> steps;
 };
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateUiMouseTest : public UpdateUiTest, public ::testing::WithParamInterface<MouseCase> {};
 
@@ -274,6 +278,7 @@ struct FirstNavCase {
     Nav nav;
     std::int32_t selection;
 };
+void PrintTo(const FirstNavCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateUiFirstNavTest : public UpdateUiTest, public ::testing::WithParamInterface<FirstNavCase> {};
 
@@ -438,6 +443,34 @@ TEST_F(UpdateUiTest, ButtonMarkedForDeathCannotBeSelected) {
     frame();
     EXPECT_EQ(m_clicks[1], 1);
     EXPECT_EQ(m_clicks[2], 0);
+}
+
+// A menu button that opens another menu, as the game's screens do: the old buttons
+// are marked for death and the new ones are created inside the handler. The
+// release that opened the new menu must not also press its first button, which
+// is selected at once and sits under the same gamepad edge.
+TEST_F(UpdateUiTest, ReplacementMenuIsNotPressedByTheSameRelease) {
+    const auto open_next = [this](kel::Engine& engine) {
+        entt::registry& registry = engine.m_world.m_registry;
+        for (const entt::entity entity : m_buttons) registry.emplace_or_replace<kel::DeathComponent>(entity);
+        engine.m_menu_selection = 0;
+        add_button({-0.3f, 0.6f}, {0.3f, 0.3f}, 0);
+    };
+    add_button({-0.3f, 0.6f}, {0.3f, 0.3f}, 0, open_next);
+    tap(Nav::DpadUp);
+    ASSERT_EQ(selection(), 0);
+
+    m_input->set_gamepad_button(GamepadButton::A, true);
+    frame();
+    m_input->set_gamepad_button(GamepadButton::A, false);
+    frame();
+    ASSERT_EQ(m_buttons.size(), 2u);
+    EXPECT_EQ(m_clicks[0], 1);
+    EXPECT_EQ(m_clicks[1], 0);
+
+    frame();
+    EXPECT_EQ(m_clicks[1], 0);
+    EXPECT_EQ(shown(1), Shown::Hover) << "the new menu's first button is selected";
 }
 
 class UpdateUiCapturedCursorTest : public UpdateUiTest, public ::testing::WithParamInterface<std::int32_t> {};
