@@ -48,14 +48,18 @@ void Renderer::load_bsp(ResourceHandle handle) {
     m_map = handle;
     const BspResource& map = *m_resources->get<BspResource>(handle);
 
-    // Surface textures up to the first empty slot; a texture shared by two
-    // slots is uploaded once so no GL name is deleted twice later.
+    // Every surface texture the archives supplied. A slot whose texture is missing
+    // stays empty and its faces get the checkerboard; it does not end the list.
+    // A texture shared by two slots is uploaded once so no GL name is deleted
+    // twice later.
     std::set<std::uint32_t> uploaded;
-    for (std::uint64_t slot = 0; slot < bsp::MAX_MAP_TEXTURES && map.m_texture_handles[slot].id != 0; ++slot) {
+    const std::uint64_t slots = std::min<std::uint64_t>(map.m_num_textures, bsp::MAX_MAP_TEXTURES);
+    for (std::uint64_t slot = 0; slot < slots; ++slot) {
         const ResourceHandle texture = map.m_texture_handles[slot];
-        if (!uploaded.insert(texture.id).second) continue;
+        if (texture.id == 0 || !uploaded.insert(texture.id).second) continue;
         m_map_textures.push_back(upload_texture(texture));
     }
+    const GLuint missing = texture_name(m_missing_texture.id);
     for (const auto& [face, lightmap] : map.m_lightmap_textures) {
         if (lightmap.is_valid()) m_map_lightmaps.push_back(upload_texture(lightmap));
     }
@@ -83,7 +87,7 @@ void Renderer::load_bsp(ResourceHandle handle) {
             const std::uint32_t lightmap_id = lightmap != map.m_lightmap_textures.end() ? lightmap->second.id : 0;
 
             m_map_polygon_buffers.push_back(upload_polygon(triangles));
-            m_map_polygon_textures.push_back(texture_name(texture_id));
+            m_map_polygon_textures.push_back(texture_id != 0 ? texture_name(texture_id) : missing);
             m_map_polygon_lightmaps.push_back(lightmap_id != 0 ? texture_name(lightmap_id) : 0);
             m_map_polygon_vertex_counts.push_back(triangles.size());
             m_map_polygon_lightmap_transforms.push_back(record && lightmap_id != 0 ? record->uv_to_lightmap

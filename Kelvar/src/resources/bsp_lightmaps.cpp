@@ -79,11 +79,12 @@ void set_box_size(LightmapRecord& record, const FaceBounds& b, std::int32_t plan
     record.box_height = truncated_texels(h);
 }
 
-// The style block that holds normal light (style 0), or the first one.
-int normal_light_block(const bsp::Face& face) {
-    for (int k = 0; k < 4 && face.styles[k] != kUnusedStyle; ++k)
-        if (face.styles[k] == 0) return k;
-    return 0;
+// Style blocks stored for the face: the styles up to the first unused slot. A lit
+// face that names no style still owns one block.
+std::uint64_t stored_style_blocks(const bsp::Face& face) {
+    std::uint64_t count = 0;
+    while (count < 4 && face.styles[count] != kUnusedStyle) ++count;
+    return std::max<std::uint64_t>(count, 1);
 }
 
 }  // namespace
@@ -109,11 +110,10 @@ bool build_lightmap_records(BspResource& map) {
                              samples[0] >= 1.0 && samples[0] <= kMaxSamplesPerAxis &&
                              samples[1] >= 1.0 && samples[1] <= kMaxSamplesPerAxis;
         const std::uint64_t block_size = grid_ok ? std::uint64_t(samples[0]) * std::uint64_t(samples[1]) : 0;
-        const std::uint64_t first = face.light_offset < 0
-                                        ? std::numeric_limits<std::uint64_t>::max()
-                                        : std::uint64_t(face.light_offset) +
-                                              std::uint64_t(normal_light_block(face)) * block_size;
-        if (!grid_ok || first > map.m_num_light_maps || block_size > map.m_num_light_maps - first) {
+        const std::uint64_t blocks = stored_style_blocks(face);
+        const std::uint64_t first =
+            face.light_offset < 0 ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(face.light_offset);
+        if (!grid_ok || first > map.m_num_light_maps || blocks * block_size > map.m_num_light_maps - first) {
             log_format(LOG_ERROR,
                        "face %" PRIu64 ": its light samples (offset %" PRId32 ") lie outside the "
                        "lighting lump of %" PRIu64 " bytes",
@@ -129,11 +129,15 @@ bool build_lightmap_records(BspResource& map) {
         record.channels = 4;
         set_box_size(record, b, map.m_planes[face.plane].type);
 
+        // Every style at full strength, as a level looks with its switchable lights
+        // on: a face lit only by such lights would otherwise stay black.
         record.pixels.resize(block_size * 4);
         const std::uint8_t* light = map.m_light_maps + first;
         for (std::uint64_t i = 0; i < block_size; ++i) {
+            unsigned sum = 0;
+            for (std::uint64_t k = 0; k < blocks; ++k) sum += light[k * block_size + i];
             std::uint8_t* texel = &record.pixels[i * 4];
-            texel[0] = texel[1] = texel[2] = light[i];
+            texel[0] = texel[1] = texel[2] = std::uint8_t(std::min(sum, 255u));
             texel[3] = 255;
         }
 

@@ -394,5 +394,63 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
 }
 
+// Three faces side by side seen from above, textured from slots 0, 1 and 2; the
+// archive lacks slot 1's texture. Its face shows the checkerboard, and the faces
+// of later slots keep their own textures.
+TEST_F(RendererGl, AMissingMapTextureDrawsTheCheckerboardAndLaterTexturesStillDraw) {
+    test::WadWriter archive;
+    archive.add_texture("wall", 2, 2, {64, 64, 64, 64});     // ramp palette: (64, 191, 32)
+    archive.add_texture("floor", 2, 2, {200, 200, 200, 200});  // (200, 55, 100)
+    archive.write("test.wad");
+    test::BspWriter w;
+    w.textures.push_back(test::BspWriter::texture("absent", 64, 64));
+    w.textures.push_back(test::BspWriter::texture("floor", 64, 64));
+    for (std::uint32_t slot = 0; slot < 3; ++slot) {
+        const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, slot);
+        const float x = 80.0f * float(slot);
+        w.add_face({{x, 0, 0}, {x, 64, 0}, {x + 64, 64, 0}, {x + 64, 0, 0}}, info, 2, -1);
+    }
+    w.add_model(0, 3, {0, 0, 0}, {224, 64, 0});
+    w.write("gap.bsp");
+
+    test::LogCapture log;
+    open(1280, 720);
+    const ResourceHandle map = resources.load((std::filesystem::current_path() / "gap.bsp").string(), ResourceType::Bsp);
+    ASSERT_TRUE(map.is_valid());
+    EXPECT_EQ(log.count(LOG_ERROR, "wad texture absent could not be found"), 1);
+    renderer->load_bsp(map);
+    ASSERT_EQ(renderer->m_map_polygon_textures.size(), 3u);
+    EXPECT_EQ(renderer->m_map_textures.size(), 2u);
+    EXPECT_EQ(renderer->m_map_polygon_textures[1], renderer->texture_name(renderer->m_missing_texture.id));
+
+    renderer->begin_frame();
+    m_view = glm::lookAt(glm::vec3(112, 32, 100), glm::vec3(112, 32, 0), glm::vec3(0, 1, 0));
+    m_projection = glm::perspective(glm::radians(90.0f), 640.0f / 360.0f, 1.0f, 4000.0f);
+    renderer->set_view(m_view);
+    renderer->set_projection(m_projection);
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    save("kelvar_map_missing_texture.png", pixels, 640, 360);
+
+    const float step = 255.0f / 31.0f + 0.5f;
+    const Rgba wall = scene_at(pixels, pixel_of({32.0f, 32.0f, 0.0f}));
+    EXPECT_NEAR(wall.g, 191, step);
+    const Rgba floor = scene_at(pixels, pixel_of({192.0f, 32.0f, 0.0f}));
+    EXPECT_NEAR(floor.r, 200, step);
+    EXPECT_NEAR(floor.g, 55, step);
+    EXPECT_NEAR(floor.b, 100, step);
+    // Checker squares are 16 units wide here: probe the middle of each.
+    int magenta = 0, black = 0;
+    for (float x = 88.0f; x < 144.0f; x += 16.0f) {
+        for (float y = 8.0f; y < 64.0f; y += 16.0f) {
+            const Rgba p = scene_at(pixels, pixel_of({x, y, 0.0f}));
+            magenta += p.r == 255 && p.g == 0 && p.b == 255;
+            black += p.r == 0 && p.g == 0 && p.b == 0;
+        }
+    }
+    EXPECT_EQ(magenta, 8);
+    EXPECT_EQ(black, 8);
+}
+
 }  // namespace
 }  // namespace kel

@@ -132,18 +132,41 @@ TEST_F(BspGeometry, LightmapHoldsTheSampleGridAndTheOldBoxSize) {
     EXPECT_EQ(texture->pixels, r.pixels.data());
 }
 
-TEST_F(BspGeometry, LightmapUsesTheNormalStyleBlockAndNegativeTextureSpace) {
+// Styles (5, 0, 32): each texel is the sum of the three 4 x 3 blocks, clamped to
+// 255; the unused fourth slot adds nothing.
+TEST_F(BspGeometry, LightmapSumsEveryStyleBlockClampedAndHandlesNegativeTextureSpace) {
     BspWriter w = one_face_map();
     w.texinfo[0].s_offset = -40;  // s from -40 to 0: samples at -48 .. 0
     w.faces[0].styles[0] = 5;
     w.faces[0].styles[1] = 0;
-    w.lighting.assign(2 * 4 * 3, 1);
-    for (int i = 12; i < 24; ++i) w.lighting[i] = std::uint8_t(100 + i);
+    w.faces[0].styles[2] = 32;
+    const std::uint8_t style_5[12] = {0, 10, 200, 255, 0, 0, 0, 0, 0, 0, 0, 7};
+    const std::uint8_t style_0[12] = {0, 20, 55, 255, 1, 0, 0, 0, 0, 0, 0, 7};
+    const std::uint8_t style_32[12] = {0, 30, 1, 0, 2, 0, 0, 0, 0, 0, 0, 7};
+    w.lighting.clear();
+    for (const auto* block : {style_5, style_0, style_32}) w.lighting.insert(w.lighting.end(), block, block + 12);
+    w.lighting.resize(w.lighting.size() + 12, 99);  // a fourth block the face does not use
     const BspResource* map = load(w);
     ASSERT_NE(map, nullptr);
     const LightmapRecord& r = map->m_lightmaps.at(0);
     EXPECT_EQ(r.texture_mins, glm::vec2(-48.0f, 0.0f));
-    EXPECT_EQ(r.pixels[0], 112);
+    ASSERT_EQ(r.pixels.size(), 48u);
+    const std::uint8_t expected[12] = {0, 60, 255, 255, 3, 0, 0, 0, 0, 0, 0, 21};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(r.pixels[i * 4 + 0], expected[i]) << i;
+        EXPECT_EQ(r.pixels[i * 4 + 1], expected[i]) << i;
+        EXPECT_EQ(r.pixels[i * 4 + 3], 255) << i;
+    }
+}
+
+// The last style block running past the lighting lump is damage, not a short read.
+TEST_F(BspGeometry, StyleBlocksPastTheLightingLumpFailTheLoad) {
+    BspWriter w = one_face_map();
+    w.faces[0].styles[1] = 5;  // needs 24 bytes, the lump holds 12 + 11
+    w.lighting.resize(23, 1);
+    test::LogCapture log;
+    EXPECT_EQ(load(w), nullptr);
+    EXPECT_EQ(log.count(LOG_ERROR, "lie outside the lighting lump"), 1);
 }
 
 TEST_F(BspGeometry, InvalidPlaneTypeIsLoggedAndTheMapStillLoads) {

@@ -125,21 +125,21 @@ TEST_P(RealMaps, SampleGridsTileTheLightingLumpAsTheToolWroteIt) {
     }
     EXPECT_EQ(mismatches, 0);
 
-    // Each lightmap texel holds the sample the tool computed at the same texture
-    // point, and the shader lookup of that point lands on the texel's centre.
+    // Each lightmap texel holds the light the tool computed at the same texture
+    // point (all its styles summed, clamped), and the shader lookup of that point
+    // lands on the texel's centre.
     for (const LightmapRecord& r : map->m_lightmaps) {
         const bsp::Face& f = map->m_faces[r.face_index];
         const glm::vec2 size = map->texture_size(map->m_texture_info[f.texinfo].texture);
-        int block = 0;  // the normal-light (style 0) block, else the first
-        for (int k = 0; k < 4 && f.styles[k] != 255; ++k)
-            if (f.styles[k] == 0) {
-                block = k;
-                break;
-            }
+        int styles = 0;
+        while (styles < 4 && f.styles[styles] != 255) ++styles;
+        const std::size_t block = std::size_t(r.width) * std::size_t(r.height);
         for (int j = 0; j < r.height; ++j) {
             for (int i = 0; i < r.width; ++i) {
-                const std::uint8_t sample = map->m_light_maps[f.light_offset + block * r.width * r.height + j * r.width + i];
-                ASSERT_EQ(r.pixels[(j * r.width + i) * 4], sample);
+                int light = 0;
+                for (int k = 0; k < std::max(styles, 1); ++k)
+                    light += map->m_light_maps[f.light_offset + k * block + std::size_t(j * r.width + i)];
+                ASSERT_EQ(r.pixels[(j * r.width + i) * 4], std::min(light, 255));
                 const glm::vec2 st = r.texture_mins + 16.0f * glm::vec2(i, j);
                 const glm::vec2 uv = st / glm::max(size, glm::vec2(1.0f));
                 const glm::vec2 lm = uv * glm::vec2(r.uv_to_lightmap) + glm::vec2(r.uv_to_lightmap.z, r.uv_to_lightmap.w);
@@ -148,6 +148,34 @@ TEST_P(RealMaps, SampleGridsTileTheLightingLumpAsTheToolWroteIt) {
             }
         }
     }
+    arena_delete(map);
+}
+
+// Face 2050 of lq_fw1 is lit only by switchable lights (styles 32 and 5); its
+// normal-light block is black (no sample above 1), yet the face must not be.
+TEST(RealMapLightStyles, AFaceLitOnlyBySwitchableLightsIsNotBlack) {
+    KEL_REQUIRE_REAL_DATA(real);
+    BspResource* map = arena_new<BspResource>();
+    ASSERT_TRUE(map->read_file((real / "lq_fw1.bsp").string()));
+    const bsp::Face& face = map->m_faces[2050];
+    ASSERT_EQ(face.styles[0], 32);
+    ASSERT_EQ(face.styles[1], 0);
+    ASSERT_EQ(face.styles[2], 5);
+    ASSERT_EQ(face.styles[3], 255);
+    const auto record = std::find_if(map->m_lightmaps.begin(), map->m_lightmaps.end(),
+                                     [](const LightmapRecord& r) { return r.face_index == 2050; });
+    ASSERT_NE(record, map->m_lightmaps.end());
+    const std::size_t block = std::size_t(record->width) * std::size_t(record->height);
+    const std::uint8_t* light = map->m_light_maps + face.light_offset;
+    EXPECT_LE(*std::max_element(light + block, light + 2 * block), 1);
+
+    int brightest = 0;
+    for (std::size_t i = 0; i < block; ++i) {
+        const int expected = std::min(light[i] + light[block + i] + light[2 * block + i], 255);
+        EXPECT_EQ(record->pixels[i * 4], expected) << i;
+        brightest = std::max<int>(brightest, record->pixels[i * 4]);
+    }
+    EXPECT_GT(brightest, 32);
     arena_delete(map);
 }
 

@@ -23,7 +23,7 @@ struct LightmapRecord {
     std::int32_t width = 0;   // samples per row of the grid
     std::int32_t height = 0;  // rows of the grid
     std::int32_t channels = 4;
-    std::vector<std::uint8_t> pixels;  // width * height * 4, grey RGBA
+    std::vector<std::uint8_t> pixels;  // width * height * 4, grey RGBA: all light styles summed
 
     // The face's world box measured on its plane's axes, / 16 and truncated:
     // the coarse size the old layout used. Kept for tools and diagnostics only.
