@@ -1,5 +1,6 @@
 // GPU copies of textures and meshes, found by resource id.
 #include "graphics/gl_includes.h"
+#include "graphics/vertex_buffer.h"
 #include "kel/core/log.h"
 #include "kel/graphics/renderer.h"
 #include "kel/resources/mesh_resource.h"
@@ -43,20 +44,7 @@ void Renderer::upload_mesh(ResourceHandle handle) {
         m_gpu_meshes.erase(it);
     }
     const MeshResource* mesh = m_resources->get<MeshResource>(handle);
-    GpuMesh gpu;
-    glGenVertexArrays(1, &gpu.vertex_array);
-    glGenBuffers(1, &gpu.buffer);
-    glBindVertexArray(gpu.vertex_array);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertex_count * sizeof(Vertex)), mesh->vertices,
-                 GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(24));
-    glBindVertexArray(0);
+    const GpuMesh gpu = upload_vertex_buffer(mesh->vertices, mesh->vertex_count, false);
     m_gpu_meshes[handle.id] = gpu;
 }
 

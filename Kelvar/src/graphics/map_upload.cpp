@@ -4,6 +4,7 @@
 #include <set>
 
 #include "graphics/gl_includes.h"
+#include "graphics/vertex_buffer.h"
 #include "kel/core/log.h"
 #include "kel/graphics/renderer.h"
 #include "kel/resources/bsp_resource.h"
@@ -20,25 +21,7 @@ const LightmapRecord* find_lightmap_record(const BspResource& map, std::int32_t 
 }
 
 GpuMesh upload_polygon(const std::vector<Vertex>& vertices) {
-    GpuMesh gpu;
-    glGenVertexArrays(1, &gpu.vertex_array);
-    glGenBuffers(1, &gpu.buffer);
-    glBindVertexArray(gpu.vertex_array);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(24));
-    // Integers converted to float, not normalised.
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_INT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(32));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 1, GL_INT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(36));
-    glBindVertexArray(0);
-    return gpu;
+    return upload_vertex_buffer(vertices.data(), vertices.size(), true);
 }
 
 }  // namespace
