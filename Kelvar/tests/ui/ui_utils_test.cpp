@@ -148,6 +148,12 @@ TEST_F(UiWorldTest, DigitImagesUseTheDigitTableAndLayerZero) {
     EXPECT_TRUE(m_loaded_paths.empty()) << "digits come from the preloaded table";
 }
 
+TEST_F(UiWorldTest, DigitNamesOutsideTheTableAreProgrammingErrors) {
+    EXPECT_DEATH(kel::create_image(m_world, "digit", {0, 0}, {0.1f, -0.1f}, "number_x", 0), "pos < 10 \\* 2");
+    EXPECT_DEATH(kel::create_image(m_world, "digit", {0, 0}, {0.1f, -0.1f}, "number_", 0), "pos >= 0");
+    EXPECT_DEATH(kel::create_image(m_world, "digit", {0, 0}, {0.1f, -0.1f}, "number_!_red", 0), "pos >= 0");
+}
+
 TEST_F(UiWorldTest, FlippedCornersAreLoggedAndTheElementIsStillCreated) {
     struct Case {
         const char* name;
@@ -175,7 +181,9 @@ TEST_F(UiWorldTest, FlippedCornersAreLoggedAndTheElementIsStillCreated) {
                                                             "Targeted button: ") + c.name),
                   flipped)
             << c.name;
-        EXPECT_EQ(capture.lines().size(), std::size_t(2 * flipped)) << c.name;
+        const auto errors = std::count_if(capture.lines().begin(), capture.lines().end(),
+                                          [](const kel::test::LogLine& line) { return line.level == kel::LOG_ERROR; });
+        EXPECT_EQ(errors, 2 * flipped) << c.name;
         for (kel::Entity* entity : {&image, &button}) {
             const auto& ui = entity->get_component<kel::UIComponent>();
             expect_near(ui.top_left, c.top_left, std::string(c.name) + " top-left");
