@@ -10,6 +10,7 @@
 #include "kel/engine/engine.h"
 #include "kel/engine/input.h"
 #include "kel/resources/bsp_entity_t.h"
+#include "kel/ui/ui_utils.h"
 
 namespace vorn {
 namespace {
@@ -40,7 +41,6 @@ void spawn_player_start(kel::World& world, const kel::bsp_entity_t& entity) {
 
 void no_menu(kel::World&) {}
 void no_hud(entt::registry&) {}
-void no_ui(kel::Engine&) {}
 
 }  // namespace
 
@@ -60,7 +60,7 @@ void install_preview_menu_callbacks(kel::Engine& engine) {
     engine.m_create_pause_menu = no_menu;
     engine.m_create_in_game_menu = no_menu;
     engine.m_refresh_hud = no_hud;
-    engine.m_clear_ui = no_ui;
+    engine.m_clear_ui = kel::clear_ui;
 }
 
 }  // namespace vorn

@@ -38,8 +38,10 @@ void set_float_uniform(GLuint program, const char* name, float value) {
 void Renderer::tick(float) {
     glfwMakeContextCurrent(m_window);
     m_frame_uniforms_data->light_count = std::int32_t(m_point_lights.size());
-    std::memcpy(m_frame_uniforms_data->lights, m_point_lights.data(),
-                m_point_lights.size() * sizeof(GpuPointLight));
+    if (!m_point_lights.empty()) {
+        std::memcpy(m_frame_uniforms_data->lights, m_point_lights.data(),
+                    m_point_lights.size() * sizeof(GpuPointLight));
+    }
 
     shadow_pass();
     frame_setup();
