@@ -1,0 +1,77 @@
+#pragma once
+// The game: spawners, player and weapons, enemies, pickups and doors, menus and
+// HUD, and the game rules. Each group lives in its own source file.
+#include <cstdint>
+
+#include <glm/vec3.hpp>
+
+#include "kel/ecs/registry.h"
+#include "levels/game_components.h"
+
+namespace kel {
+class Engine;
+class World;
+struct CollisionData;
+struct bsp_entity_t;
+}  // namespace kel
+
+namespace vorn {
+
+// --- spawners (spawners.cpp) ---
+void register_spawners(kel::World& world);
+void spawn_turret(kel::World& world, const glm::vec3& origin);
+void spawn_chaser(kel::World& world, const glm::vec3& origin, bool has_drop, bool random_drop,
+                  std::int32_t drop_type);
+void spawn_level_end(kel::World& world, const glm::vec3& origin, const glm::vec3& half_extents);
+// The two gun records, loading their assets.
+GunData make_shotgun(kel::World& world);
+GunData make_sniper(kel::World& world);
+
+// --- player and weapons (player.cpp, weapons.cpp) ---
+// Creates "camera", "Player_Gun_Visuals" and "player"; returns the player entity.
+entt::entity create_player(kel::World& world);
+void player_contact(entt::registry& registry, const kel::CollisionData& data);
+void weapon_system(entt::registry& registry, kel::World& world, float dt);
+
+// --- enemies (turret.cpp, chaser.cpp, effects.cpp) ---
+void turret_system(entt::registry& registry, kel::World& world, float dt);
+void chaser_system(entt::registry& registry, kel::World& world, float dt);
+void loop_sprite_system(entt::registry& registry, float dt);
+void particle_explosion_system(entt::registry& registry, kel::World& world);
+
+// --- pickups, doors and fog (pickups.cpp, doors.cpp, fog.cpp) ---
+void spawn_item_pickup(kel::World& world, std::int32_t item_type, std::int32_t amount, const glm::vec3& position);
+void spawn_gun_pickup(kel::World& world, const GunData& gun, const glm::vec3& position);
+void spawn_default_door(kel::World& world, const glm::vec3& origin, bool along_x, bool locked);
+void spawn_boss_doors(kel::World& world, const glm::vec3& origin, bool along_y);
+// Collision callback of a fog trigger entity.
+void fog_contact(kel::World& world, const kel::CollisionData& data);
+void pickup_system(entt::registry& registry, kel::World& world);
+void gun_pickup_system(entt::registry& registry, kel::World& world);
+void door_system(entt::registry& registry, kel::World& world, float dt);
+void hover_system(entt::registry& registry, kel::World& world, float dt);
+void rotate_system(entt::registry& registry, float dt);
+
+// --- menus and HUD (menus.cpp, hud.cpp) ---
+void create_main_menu(kel::World& world);
+void create_credits_menu(kel::World& world);
+void create_pause_menu(kel::World& world);
+void create_game_over_menu(kel::World& world);
+void create_win_menu(kel::World& world);
+void create_in_game_menu(kel::World& world);
+void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t main_menu_index);
+void resume_game(kel::Engine& engine);
+void refresh_hud(entt::registry& registry);
+void sync_hud(entt::registry& registry);
+void update_hud(kel::Engine& engine);
+
+// --- game rules (game.cpp) ---
+void main_menu_begin_play(kel::Engine& engine);
+void level_begin_play(kel::Engine& engine);
+void game_tick(kel::Engine& engine, float dt);
+void start_game(kel::Engine& engine);
+void return_to_main_menu(kel::Engine& engine);
+// Installs the game's functions and menu callbacks on a started engine.
+void install_game(kel::Engine& engine);
+
+}  // namespace vorn
