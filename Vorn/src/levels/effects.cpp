@@ -19,9 +19,11 @@ void advance_loop_sprites(entt::registry& registry, float dt) {
     });
 }
 
-// rand() spread evenly over [-10, 10].
+// rand() spread evenly over [-10, 10]. Dividing by half of RAND_MAX (16383.5 where
+// rand() stops at 32767) keeps the range on C libraries with a larger RAND_MAX.
 float random_particle_speed() {
-    return (static_cast<float>(std::rand()) / 16383.5f - 1.0f) * 10.0f;
+    const double unit = static_cast<double>(std::rand()) / (static_cast<double>(RAND_MAX) * 0.5) - 1.0;
+    return static_cast<float>(unit * 10.0);
 }
 
 }  // namespace
