@@ -40,7 +40,7 @@ TEST(ParticleExplosion, EveryEmitterEmitsOneDriftingParticlePerTick) {
     const kel::ResourceHandle mesh = kel::make_resource_handle("assets/meshes/quad.obj", kel::ResourceType::Mesh);
     const glm::vec3 places[] = {glm::vec3(1.0f, 2.0f, 3.0f), glm::vec3(-40.0f, 0.0f, 9.0f)};
     for (const glm::vec3& at : places) {
-        kel::Entity(scene.world.create_entity("explosion")).set_position(at).add_component<vorn::ParticleExplosion>(
+        scene.world.create_entity("explosion").set_position(at).add_component<vorn::ParticleExplosion>(
             vorn::ParticleExplosion{texture, mesh});
     }
     std::srand(11);
