@@ -124,8 +124,7 @@ void update_turret(entt::registry& registry, kel::World& world, entt::entity ent
             turret.fire_timer += dt;
             if (turret.fire_timer >= turret.fire_interval && in_range) {
                 turret.fire_timer = 0.0f;
-                const TurretComponent fired = turret;
-                fire_bullet(registry, world, fired, position, new_rotation);
+                fire_bullet(registry, world, turret, position, new_rotation);
                 play_shot(world, registry.get<kel::AudioPlayerComponent>(entity), position);
             }
 
