@@ -1,0 +1,30 @@
+#pragma once
+// What the enemies share: finding the player and reading sight lines.
+#include <optional>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "kel/collision/collision_world.h"
+#include "kel/ecs/registry.h"
+
+namespace vorn {
+
+struct PlayerSighting {
+    entt::entity entity = entt::null;
+    glm::vec3 position{0.0f};
+    // Null when the player has no collision object: he can then never be seen.
+    const btCollisionObject* collision_object = nullptr;
+};
+
+// The entity with a CharacterController and a transform, if the level has one.
+std::optional<PlayerSighting> find_player(entt::registry& registry);
+
+// First hit, nearest first, whose entity has a solid CollisionComponent.
+const kel::RayCollisionData* first_solid_hit(entt::registry& registry,
+                                             const std::vector<kel::RayCollisionData>& hits);
+
+// Whether the hit is the player's own collision object.
+bool sees_player(const kel::RayCollisionData& hit, const PlayerSighting& player);
+
+}  // namespace vorn
