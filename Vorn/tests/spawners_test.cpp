@@ -255,6 +255,34 @@ TEST_F(SpawnersTest, BrushRecordsWithoutUsableKeysAreSkippedWithAnError) {
     }
 }
 
+TEST_F(SpawnersTest, GunPickupTypeSelectsTheGun) {
+    struct Case {
+        std::unordered_map<std::string, std::string> properties;
+        std::int32_t want_type;  // -1: nothing spawned
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{{"Type", "0"}}, 0},
+        {{{"Type", "1"}}, 1},
+        {{{"Type", "2"}}, -1},
+        {{{"Type", "-1"}}, -1},
+        {{{"Type", "sniper"}}, -1},
+    };
+    for (const Case& c : cases) {
+        registry().clear();
+        spawn("gun_pickup", {3, 4, 5}, c.properties);
+        const auto guns = registry().view<GunData>();
+        if (c.want_type < 0) {
+            EXPECT_EQ(guns.size(), 0u) << c.properties.size();
+            continue;
+        }
+        ASSERT_EQ(guns.size(), 1u);
+        const GunData& gun = registry().get<GunData>(*guns.begin());
+        EXPECT_EQ(gun.gun_type, c.want_type);
+        EXPECT_EQ(gun.ammo, c.want_type == 0 ? 10 : 5);
+    }
+}
+
 TEST_F(SpawnersTest, GunRecordsHoldTheirTables) {
     const GunData shotgun = make_shotgun(world());
     const GunData sniper = make_sniper(world());
