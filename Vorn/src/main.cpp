@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "kel/engine/engine.h"
-#include "preview_level.h"
+#include "levels/levels.h"
 
 // Hybrid-graphics drivers read this to run the process on the discrete GPU.
 extern "C" {
@@ -13,8 +13,7 @@ int main() {
     // Large: the engine owns the renderer, world and audio; keep it off the stack.
     static kel::Engine engine;
     engine.start("assets/Game.ini");
-    engine.set_game_functions(vorn::preview_begin_play, vorn::preview_tick);
-    vorn::install_preview_menu_callbacks(engine);
+    vorn::install_game(engine);
     engine.run();
     return 0;
 }

@@ -1,0 +1,116 @@
+// The game's rules: the two ways a map comes up (main menu or playable level),
+// the order of the game's systems each tick, and the switches between them.
+#include <glm/vec3.hpp>
+
+#include "kel/core/log.h"
+#include "kel/ecs/components.h"
+#include "kel/ecs/entity_util.h"
+#include "kel/ecs/systems.h"
+#include "kel/engine/engine.h"
+#include "kel/engine/input.h"
+#include "kel/resources/bsp_entity_t.h"
+#include "kel/ui/ui_components.h"
+#include "kel/ui/ui_utils.h"
+#include "kel/world/world.h"
+#include "levels/levels.h"
+
+namespace vorn {
+namespace {
+
+const kel::bsp_entity_t* find_player_start(const kel::World& world) {
+    for (const kel::bsp_entity_t& record : world.m_map.m_entity_records) {
+        if (record.classname == "info_player_start") return &record;
+    }
+    return nullptr;
+}
+
+void create_music_player(kel::World& world) {
+    kel::AudioPlayerComponent music;
+    music.volume = 0.08f;
+    music.play = true;
+    music.mode = 2;
+    music.sound = world.load_asset("assets/sounds/test.mp3", kel::ResourceType::Audio, false);
+    world.create_entity("music_player").add_component<kel::AudioPlayerComponent>(music);
+}
+
+void show_game_over(kel::Engine& engine) {
+    if (!engine.m_world.m_registry.view<kel::ClickableComponent>().empty()) return;
+    create_game_over_menu(engine.m_world);
+    engine.m_game_paused = true;
+    kel::Input::set_cursor_mode(kel::CURSOR_NORMAL);
+}
+
+}  // namespace
+
+void main_menu_begin_play(kel::Engine& engine) {
+    create_main_menu(engine.m_world);
+    engine.m_game_paused = true;
+    kel::Input::set_cursor_mode(kel::CURSOR_NORMAL);
+}
+
+void level_begin_play(kel::Engine& engine) {
+    kel::World& world = engine.m_world;
+    const kel::bsp_entity_t* start = find_player_start(world);
+    if (!start) {
+        // Nowhere to put the player: show this map as the main menu instead.
+        kel::log(kel::LOG_ERROR, "The bsp does not contain an info_player_start entity");
+        engine.set_game_functions(main_menu_begin_play, nullptr);
+        main_menu_begin_play(engine);
+        return;
+    }
+
+    create_music_player(world);
+    const entt::entity player = create_player(world);
+    sync_hud(world.m_registry);
+    kel::Entity(&world.m_registry, player).set_position(start->origin);
+    register_spawners(world);
+    create_in_game_menu(world);
+    refresh_hud(world.m_registry);
+}
+
+void game_tick(kel::Engine& engine, float dt) {
+    kel::World& world = engine.m_world;
+    entt::registry& registry = world.m_registry;
+
+    kel::follow_system(registry);
+    turret_system(registry, world, dt);
+    pickup_system(registry, world);
+    gun_pickup_system(registry, world);
+    door_system(registry, world, dt);
+    hover_system(registry, world, dt);
+    rotate_system(registry, dt);
+    loop_sprite_system(registry, dt);
+    for (const entt::entity entity : registry.view<Player>()) {
+        if (registry.get<Player>(entity).health > 0) {
+            weapon_system(registry, world, dt);
+        } else {
+            show_game_over(engine);
+        }
+    }
+    chaser_system(registry, world, dt);
+    particle_explosion_system(registry, world);
+    if (kel::Input::key_pressed(kel::Key::R)) engine.recompile_current_map();
+    update_hud(engine);
+}
+
+void start_game(kel::Engine& engine) {
+    engine.m_game_paused = false;
+    kel::Input::set_cursor_mode(kel::CURSOR_DISABLED);
+    engine.set_game_functions(level_begin_play, game_tick);
+    engine.request_map_change("");
+}
+
+void return_to_main_menu(kel::Engine& engine) {
+    engine.set_game_functions(main_menu_begin_play, nullptr);
+    engine.request_map_change("");
+}
+
+void install_game(kel::Engine& engine) {
+    engine.set_game_functions(main_menu_begin_play, game_tick);
+    engine.m_create_pause_menu = create_pause_menu;
+    engine.m_create_in_game_menu = create_in_game_menu;
+    engine.m_refresh_hud = refresh_hud;
+    engine.m_clear_ui = kel::clear_ui;
+}
+
+}  // namespace vorn

@@ -1,0 +1,152 @@
+// The map classes a level understands, each turned into game objects by its spawner.
+#include <optional>
+#include <string>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "kel/collision/collision_shapes.h"
+#include "kel/collision/collision_world.h"
+#include "kel/core/log.h"
+#include "kel/ecs/components.h"
+#include "kel/resources/bsp_entity_t.h"
+#include "kel/world/world.h"
+#include "levels/levels.h"
+
+namespace vorn {
+namespace {
+
+// Brush entities carry their brush's half extents. A record without a usable value
+// is skipped: a wrong size would put an invisible wall or trigger somewhere else.
+std::optional<glm::vec3> half_extents_of(const kel::bsp_entity_t& entity) {
+    if (entity.has_property("half_extends")) {
+        if (const auto half = kel::try_parse_vec3(entity.get_property("half_extends"))) return half;
+    }
+    kel::log_format(kel::LOG_ERROR, "Skipping %s at (%g %g %g): it has no valid \"half_extends\"",
+                    entity.classname.c_str(), double(entity.origin.x), double(entity.origin.y),
+                    double(entity.origin.z));
+    return std::nullopt;
+}
+
+kel::CollisionShapePtr box(const glm::vec3& half_extents) {
+    return kel::make_collision_shape<btBoxShape>(btVector3(half_extents.x, half_extents.y, half_extents.z));
+}
+
+void turret_spawner(kel::World& world, const kel::bsp_entity_t& entity) { spawn_turret(world, entity.origin); }
+
+void chaser_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    const bool has_drop = entity.get_property_or("Drop", -1) != -1;
+    const bool random_drop = entity.get_property_or("Random", false);
+    const std::int32_t drop_type = entity.get_property_or("Drop", 0);
+    spawn_chaser(world, entity.origin, has_drop, random_drop, drop_type);
+}
+
+void item_pickup_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    // The item table fixes every amount, so the map has no say in it.
+    spawn_item_pickup(world, entity.get_property_or("Type", 0), 0, entity.origin);
+}
+
+void gun_pickup_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    const GunData shotgun = make_shotgun(world);
+    const GunData sniper = make_sniper(world);
+    // A "Type" that does not read as a number (logged) selects nothing.
+    const int type = entity.has_property("Type") ? entity.get_property_or("Type", -1) : 0;
+    if (type == 0) {
+        spawn_gun_pickup(world, shotgun, entity.origin);
+    } else if (type == 1) {
+        spawn_gun_pickup(world, sniper, entity.origin);
+    }
+}
+
+void default_door_x_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    spawn_default_door(world, entity.origin, true, entity.get_property_or("IsLocked", false));
+}
+
+void default_door_y_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    spawn_default_door(world, entity.origin, false, entity.get_property_or("IsLocked", false));
+}
+
+void boss_door_x_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    spawn_boss_doors(world, entity.origin, false);
+}
+
+void boss_door_y_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    spawn_boss_doors(world, entity.origin, true);
+}
+
+// A brush model drawn where it stands; it never moves despite its class name.
+void static_brush_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    if (!entity.has_property("model")) {
+        kel::log_format(kel::LOG_ERROR, "Skipping func_door at (%g %g %g): it has no \"model\"",
+                        double(entity.origin.x), double(entity.origin.y), double(entity.origin.z));
+        return;
+    }
+    const auto half = half_extents_of(entity);
+    if (!half) return;
+    const kel::ResourceHandle mesh = world.load_asset(entity.get_property("model"), kel::ResourceType::Mesh, false);
+    const std::string texture_path =
+        entity.has_property("texture") ? entity.get_property("texture") : std::string("assets/textures/test.png");
+    const kel::ResourceHandle texture = world.load_asset(texture_path, kel::ResourceType::Texture, false);
+
+    world.create_entity("door")
+        .set_position(entity.origin)
+        .add_component<kel::MeshRenderComponent>(kel::MeshRenderComponent{mesh, texture, true, false})
+        .add_component<kel::CollisionComponent>(box(*half), kel::CollisionCallback{}, 0, true);
+}
+
+void light_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    const float light = float(entity.get_property_or("light", 300));
+    world.create_entity("light")
+        .set_position(entity.origin)
+        .add_component<kel::PointLight>(kel::PointLight{glm::vec4(light), glm::vec4(0.0f)});
+}
+
+void fog_trigger_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    const auto half = half_extents_of(entity);
+    if (!half) return;
+    const glm::vec3 colour(float(entity.get_property_or("R", 255)) / 255.0f,
+                           float(entity.get_property_or("G", 255)) / 255.0f,
+                           float(entity.get_property_or("B", 255)) / 255.0f);
+    const float distance = float(entity.get_property_or("Distance", 500));
+    kel::World* world_ptr = &world;
+    world.create_entity("trigger_set_fog")
+        .set_position(entity.origin)
+        .add_component<SetFogData>(SetFogData{colour, distance})
+        .add_component<kel::CollisionComponent>(
+            box(*half), [world_ptr](kel::CollisionData data) { fog_contact(*world_ptr, data); }, 1, false);
+}
+
+void invisible_wall_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    const auto half = half_extents_of(entity);
+    if (!half) return;
+    world.create_entity("bounding_collision")
+        .set_position(entity.origin)
+        .add_component<kel::CollisionComponent>(box(*half), kel::CollisionCallback{}, 0, true);
+}
+
+void level_end_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    const auto half = half_extents_of(entity);
+    if (!half) return;
+    spawn_level_end(world, entity.origin, *half);
+}
+
+}  // namespace
+
+void register_spawners(kel::World& world) {
+    kel::Map& map = world.m_map;
+    map.register_spawner("turret", turret_spawner);
+    map.register_spawner("enemy_chaser", chaser_spawner);
+    map.register_spawner("item_pickup", item_pickup_spawner);
+    map.register_spawner("gun_pickup", gun_pickup_spawner);
+    map.register_spawner("door_default_x", default_door_x_spawner);
+    map.register_spawner("door_default_y", default_door_y_spawner);
+    map.register_spawner("door_boss_x", boss_door_x_spawner);
+    map.register_spawner("door_boss_y", boss_door_y_spawner);
+    map.register_spawner("func_door", static_brush_spawner);
+    map.register_spawner("light", light_spawner);
+    map.register_spawner("set_fog", fog_trigger_spawner);
+    map.register_spawner("bounding_collision", invisible_wall_spawner);
+    map.register_spawner("info_level_end", level_end_spawner);
+}
+
+}  // namespace vorn

@@ -1,0 +1,208 @@
+// The game's screens: what each builds, and what its buttons do.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "kel/ecs/systems.h"
+#include "kel/engine/input.h"
+#include "levels/levels.h"
+#include "support/log_capture.h"
+
+namespace vorn {
+namespace {
+
+struct ButtonSpec {
+    const char* name;
+    const char* normal;  // image name of the normal picture
+    int y;               // UI offset of the top edge
+    std::int32_t index;
+};
+
+struct ScreenCase {
+    const char* label;
+    void (*build)(kel::World&);
+    const char* log_line;
+    std::vector<const char*> images;
+    std::vector<ButtonSpec> buttons;
+};
+
+const ButtonSpec kRestart{"menu_reload_map_button", "ui/grayed_button_restart", -80, -1};
+ButtonSpec main_menu_button(std::int32_t index) {
+    return {"menu_to_main_menu_button_paused", "ui/button_mainmenu_n", -140, index};
+}
+
+const std::vector<ScreenCase>& screens() {
+    static const std::vector<ScreenCase> cases = {
+        {"main", create_main_menu, "Creating main menu", {"menu_darking_image", "menu_title_image"},
+         {{"menu_start_game_button", "ui/button_play_n", 50, 0},
+          {"menu_settings_button", "ui/grayed_button_settings", -10, -1},
+          {"menu_credits_button", "ui/button_about_n", -70, 1},
+          {"menu_exit_button", "ui/button_exit_n", -130, 2}}},
+        {"credits", create_credits_menu, "Creating credits menu", {"menu_darking_image", "menu_credits_image"},
+         {{"menu_go_back_button", "ui/button_back_n", -180, 0}}},
+        {"pause", create_pause_menu, "Creating pause menu", {"menu_darking_image"},
+         {{"menu_resume_game_button", "ui/button_continue_n", 50, 0}, kRestart, main_menu_button(1)}},
+        {"game over", create_game_over_menu, "Creating game over menu", {"menu_game_over_image"},
+         {kRestart, main_menu_button(0)}},
+        {"win", create_win_menu, "Creating you win menu", {"menu_you_win_image"},
+         {{"menu_next_level_button", "ui/grayed_button_nextlevel", -20, -1}, kRestart, main_menu_button(0)}},
+    };
+    return cases;
+}
+
+class MenusTest : public test::GameFixture {
+protected:
+    void reset_ui() {
+        kel::clear_ui(engine());
+        kel::death_system(registry());
+    }
+
+    // Runs the on_click of the one live button with this name.
+    void click(const std::string& name) {
+        const auto found = alive_named(name);
+        ASSERT_EQ(found.size(), 1u) << name;
+        registry().get<kel::ClickableComponent>(found.front()).on_click(engine());
+    }
+};
+
+TEST_F(MenusTest, EveryScreenBuildsItsImagesAndButtons) {
+    for (const ScreenCase& screen : screens()) {
+        reset_ui();
+        kel::test::LogCapture log;
+        screen.build(world());
+        EXPECT_TRUE(log.contains(screen.log_line)) << screen.label;
+
+        std::size_t ui = 0;
+        for (const entt::entity e : registry().view<kel::UIComponent>()) {
+            if (!registry().any_of<kel::DeathComponent>(e)) ++ui;
+        }
+        EXPECT_EQ(ui, screen.images.size() + screen.buttons.size()) << screen.label;
+        for (const char* image : screen.images) {
+            const auto found = alive_named(image);
+            ASSERT_EQ(found.size(), 1u) << screen.label << ": " << image;
+            EXPECT_FALSE(registry().all_of<kel::ClickableComponent>(found.front())) << image;
+        }
+        for (const ButtonSpec& spec : screen.buttons) {
+            const auto found = alive_named(spec.name);
+            ASSERT_EQ(found.size(), 1u) << screen.label << ": " << spec.name;
+            const auto& button = registry().get<kel::ClickableComponent>(found.front());
+            const auto& shown = registry().get<kel::UIComponent>(found.front());
+            const std::string where = std::string(screen.label) + ": " + spec.name;
+            EXPECT_EQ(button.index, spec.index) << where;
+            EXPECT_EQ(button.normal_texture, texture(std::string("assets/textures/") + spec.normal + ".png")) << where;
+            EXPECT_TRUE(static_cast<bool>(button.on_click)) << where;
+            EXPECT_FLOAT_EQ(shown.top_left.x, -512.0f / 640.0f) << where;
+            EXPECT_FLOAT_EQ(shown.bottom_right.x, -256.0f / 640.0f) << where;
+            EXPECT_FLOAT_EQ(shown.top_left.y, float(spec.y) / 360.0f) << where;
+            EXPECT_FLOAT_EQ(shown.bottom_right.y, float(spec.y - 44) / 360.0f) << where;
+        }
+    }
+}
+
+TEST_F(MenusTest, BackgroundsAndBannersSitWhereTheScreensNeedThem) {
+    create_main_menu(world());
+    const auto& dark = registry().get<kel::UIComponent>(alive_named("menu_darking_image").front());
+    EXPECT_EQ(dark.top_left, glm::vec2(-1.0f, 1.0f));
+    EXPECT_EQ(dark.bottom_right, glm::vec2(1.0f, -1.0f));
+    EXPECT_EQ(dark.layer, 1);
+    const auto& title = registry().get<kel::UIComponent>(alive_named("menu_title_image").front());
+    EXPECT_FLOAT_EQ(title.top_left.y, 330.0f / 360.0f);
+    EXPECT_FLOAT_EQ(title.bottom_right.x, 512.0f / 640.0f);
+    EXPECT_EQ(title.layer, 0);
+
+    reset_ui();
+    create_win_menu(world());
+    const auto& banner = registry().get<kel::UIComponent>(alive_named("menu_you_win_image").front());
+    EXPECT_EQ(banner.top_left, glm::vec2(-0.5f, 0.6f));
+    EXPECT_EQ(banner.bottom_right, glm::vec2(0.5f, 0.3f));
+    EXPECT_EQ(banner.texture, texture("assets/textures/ui/ui_completed.png"));
+}
+
+TEST_F(MenusTest, PauseMenuMarksEveryUiEntity) {
+    create_in_game_menu(world());
+    create_pause_menu(world());
+    for (const entt::entity e : registry().view<kel::UIComponent>()) {
+        EXPECT_TRUE(registry().all_of<kel::PauseMenu>(e)) << registry().get<kel::NameComponent>(e).name;
+    }
+    reset_ui();
+    create_game_over_menu(world());
+    EXPECT_TRUE(registry().view<kel::PauseMenu>().empty()) << "only the pause menu carries the marker";
+}
+
+TEST_F(MenusTest, PlaceholderButtonsOnlyLogAnError) {
+    struct Case {
+        void (*build)(kel::World&);
+        const char* button;
+        const char* message;
+    };
+    const Case cases[] = {
+        {create_main_menu, "menu_settings_button", "Settings menu not in place yet"},
+        {create_pause_menu, "menu_reload_map_button", "Restart button not implemented yet!"},
+        {create_win_menu, "menu_next_level_button", "Next level button not implemented yet!"},
+    };
+    for (const Case& c : cases) {
+        reset_ui();
+        c.build(world());
+        const std::size_t entities = registry().view<kel::NameComponent>().size();
+        kel::test::LogCapture log;
+        click(c.button);
+        EXPECT_EQ(log.count(kel::LOG_ERROR, ""), 1) << c.button;
+        EXPECT_EQ(log.count(kel::LOG_ERROR, c.message), 1) << c.button;
+        EXPECT_EQ(registry().view<kel::NameComponent>().size(), entities);
+        EXPECT_TRUE(registry().view<kel::DeathComponent>().empty());
+        EXPECT_FALSE(engine().m_map_change_pending);
+    }
+}
+
+TEST_F(MenusTest, MainMenuButtonsStartOpenCreditsAndExit) {
+    engine().set_game_functions(main_menu_begin_play, game_tick);
+    engine().m_game_paused = true;
+    create_main_menu(world());
+
+    click("menu_credits_button");
+    kel::death_system(registry());
+    EXPECT_EQ(alive_named("menu_credits_image").size(), 1u);
+    EXPECT_TRUE(alive_named("menu_title_image").empty());
+    EXPECT_EQ(engine().m_menu_selection, 0);
+
+    click("menu_go_back_button");
+    EXPECT_TRUE(engine().m_map_change_pending);
+    EXPECT_EQ(world().m_game_begin_play, &main_menu_begin_play);
+
+    reset_ui();
+    engine().m_map_change_pending = false;
+    create_main_menu(world());
+    click("menu_start_game_button");
+    EXPECT_FALSE(engine().m_game_paused);
+    EXPECT_EQ(kel::Input::get_cursor_mode(), kel::CURSOR_DISABLED);
+    EXPECT_EQ(world().m_game_begin_play, &level_begin_play);
+    EXPECT_EQ(world().m_game_tick, &game_tick);
+    EXPECT_TRUE(engine().m_map_change_pending);
+
+    EXPECT_FALSE(engine().m_should_close);
+    click("menu_exit_button");
+    EXPECT_TRUE(engine().m_should_close);
+}
+
+TEST_F(MenusTest, ResumeRebuildsTheHeadsUpDisplay) {
+    const entt::entity player = add_player();
+    registry().get<Player>(player).displayed_health = 40;
+    engine().m_game_paused = true;
+    create_pause_menu(world());
+
+    click("menu_resume_game_button");
+
+    EXPECT_FALSE(engine().m_game_paused);
+    EXPECT_EQ(kel::Input::get_cursor_mode(), kel::CURSOR_DISABLED);
+    kel::death_system(registry());
+    EXPECT_TRUE(registry().view<kel::PauseMenu>().empty());
+    EXPECT_EQ(alive_named("menu_hotbar").size(), 1u);
+    EXPECT_TRUE(registry().all_of<kel::InGameMenu>(alive_named("menu_hotbar").front()));
+    EXPECT_EQ(registry().get<Player>(player).displayed_health, -1) << "the next tick redraws the numbers";
+}
+
+}  // namespace
+}  // namespace vorn
