@@ -85,19 +85,19 @@ TEST_F(MenusTest, EveryScreenBuildsItsImagesAndButtons) {
             ASSERT_EQ(found.size(), 1u) << screen.label << ": " << image;
             EXPECT_FALSE(registry().all_of<kel::ClickableComponent>(found.front())) << image;
         }
-        for (const ButtonSpec& spec : screen.buttons) {
-            const auto found = alive_named(spec.name);
-            ASSERT_EQ(found.size(), 1u) << screen.label << ": " << spec.name;
+        for (const ButtonSpec& expected : screen.buttons) {
+            const auto found = alive_named(expected.name);
+            ASSERT_EQ(found.size(), 1u) << screen.label << ": " << expected.name;
             const auto& button = registry().get<kel::ClickableComponent>(found.front());
             const auto& shown = registry().get<kel::UIComponent>(found.front());
-            const std::string where = std::string(screen.label) + ": " + spec.name;
-            EXPECT_EQ(button.index, spec.index) << where;
-            EXPECT_EQ(button.normal_texture, texture(std::string("assets/textures/") + spec.normal + ".png")) << where;
+            const std::string where = std::string(screen.label) + ": " + expected.name;
+            EXPECT_EQ(button.index, expected.index) << where;
+            EXPECT_EQ(button.normal_texture, texture(std::string("assets/textures/") + expected.normal + ".png")) << where;
             EXPECT_TRUE(static_cast<bool>(button.on_click)) << where;
             EXPECT_FLOAT_EQ(shown.top_left.x, -512.0f / 640.0f) << where;
             EXPECT_FLOAT_EQ(shown.bottom_right.x, -256.0f / 640.0f) << where;
-            EXPECT_FLOAT_EQ(shown.top_left.y, float(spec.y) / 360.0f) << where;
-            EXPECT_FLOAT_EQ(shown.bottom_right.y, float(spec.y - 44) / 360.0f) << where;
+            EXPECT_FLOAT_EQ(shown.top_left.y, float(expected.y) / 360.0f) << where;
+            EXPECT_FLOAT_EQ(shown.bottom_right.y, float(expected.y - 44) / 360.0f) << where;
         }
     }
 }
