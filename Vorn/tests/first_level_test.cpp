@@ -138,6 +138,21 @@ TEST_F(FirstLevelTest, PlayerStartsOnTheFloorAndStaysThereWithoutInput) {
     EXPECT_EQ(player().health, 40);
 }
 
+// The level's objects show real pictures: no map object is left with the
+// placeholder texture.
+TEST_F(FirstLevelTest, EveryObjectOfTheLevelHasItsTexture) {
+    const kel::ResourceHandle placeholder = texture("assets/textures/test.png");
+    const auto check = [&](entt::entity entity, kel::ResourceHandle handle) {
+        const std::string& name = registry().get<kel::NameComponent>(entity).name;
+        if (name == "Player_Gun_Visuals") return;  // empty until a gun is in hand
+        EXPECT_TRUE(handle.is_valid()) << name << " has no texture";
+        EXPECT_NE(handle, placeholder) << name << " shows the placeholder texture";
+    };
+    for (auto [entity, mesh] : registry().view<kel::MeshRenderComponent>().each()) check(entity, mesh.texture);
+    for (auto [entity, sprite] : registry().view<kel::BillboardRenderComponent>().each()) check(entity, sprite.texture);
+    for (auto [entity, sprite] : registry().view<kel::WorldSpriteRenderComponent>().each()) check(entity, sprite.texture);
+}
+
 // The key and the rifle lie on the platform: the stairs must carry a walking player up.
 TEST_F(FirstLevelTest, StairsLeadUpToThePlatformWithKeyAndRifle) {
     const glm::vec3 key = record("item_pickup", 4).origin;

@@ -44,6 +44,7 @@ const std::vector<Shot>& shots() {
         {"chaser", "enemy_chaser", -1, {-150.0f, 0.0f}, 0.0f, 20},
         {"boss_door", "door_boss_y", -1, {-8.0f, -180.0f}, 0.0f, 30},
         {"level_end", "info_level_end", -1, {0.0f, -120.0f}, 0.0f, 30},
+        {"sealed_gate", "func_door", -1, {150.0f, 0.0f}, 0.0f, 20},
     };
     return list;
 }
