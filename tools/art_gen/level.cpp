@@ -259,7 +259,9 @@ std::vector<Entity> entities() {
     e.push_back(point("enemy_chaser", 64, 1888, 32, {{"Random", "1"}}));
     e.push_back(point("item_pickup", 480, 1696, 24, {{"Type", "3"}}));
     e.push_back(point("item_pickup", 32, 1696, 24, {{"Type", "0"}}));
-    e.push_back(brush_entity("func_door", {-64, 1792, 0, -48, 1904, 112}, "wall_metal"));
+    // The gate is drawn with the wall texture from the map's archive (registered as archive path + name).
+    e.push_back(brush_entity("func_door", {-64, 1792, 0, -48, 1904, 112}, "wall_metal",
+                             {{"texture", "assets/maps/start.wadwall_metal"}}));
     e.push_back(brush_entity("info_level_end", {192, 2016, 0, 320, 2096, 96}, "trigger"));
     // Lights under the ceiling fixtures and along the way.
     for (const auto& l : std::vector<std::array<int, 4>>{
