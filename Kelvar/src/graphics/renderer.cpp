@@ -1,8 +1,11 @@
 // Window, context, fixed resources and the frame's begin, present and end steps.
 #include "kel/graphics/renderer.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <string>
+#include <thread>
 
 #include "graphics/gl_includes.h"
 #include "kel/core/log.h"
@@ -27,6 +30,27 @@ void GLAPIENTRY on_gl_debug_message(GLenum source, GLenum type, GLuint id, GLenu
     if (auto line = format_gl_debug_message(source, type, id, severity, text)) {
         log(LOG_WARNING, *line);
     }
+}
+
+// GLFW reports why a call failed through a callback; the last reason is kept
+// for the error line of the call that failed.
+std::string g_last_glfw_error;
+
+void remember_glfw_error(int code, const char* description) {
+    g_last_glfw_error = std::to_string(code) + " " + (description ? description : "");
+}
+
+// A display server that is busy accepting many clients at once can refuse a
+// connection for a moment, so opening it is tried a few times.
+bool init_glfw() {
+    glfwSetErrorCallback(remember_glfw_error);
+    constexpr int kAttempts = 4;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        g_last_glfw_error.clear();
+        if (glfwInit()) return true;
+        if (attempt < kAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
+    }
+    return false;
 }
 
 GLFWwindow* create_window(std::int32_t width, std::int32_t height) {
@@ -63,13 +87,14 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::init(std::int32_t width, std::int32_t height) {
-    if (!glfwInit()) {
-        log(LOG_ERROR, "Could not initialise GLFW");
+    if (!init_glfw()) {
+        log_format(LOG_ERROR, "Could not initialise GLFW (%s)", g_last_glfw_error.c_str());
         return false;
     }
     m_window = create_window(width, height);
     if (!m_window) {
-        log(LOG_ERROR, "Could not create a window with an OpenGL 4.5 core context");
+        log_format(LOG_ERROR, "Could not create a window with an OpenGL 4.5 core context (%s)",
+                   g_last_glfw_error.c_str());
         return false;
     }
     glfwMakeContextCurrent(m_window);

@@ -141,14 +141,14 @@ TEST_F(EngineTest, StartRefusesAMissingConfigurationAndASecondStart) {
     m_engine->run();  // returns at once
     EXPECT_TRUE(m_record.dts.empty());
 
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     m_engine->start(path("Game.ini"));
     EXPECT_EQ(capture.count(kel::LOG_ERROR, "Engine already started"), 1);
 }
 
 TEST_F(EngineTest, StartUpLogsItsStepsInOrder) {
     kel::test::LogCapture capture;
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     std::vector<std::string> steps;
     for (const auto& line : capture.lines()) {
         if (line.level == kel::LOG_INFO && (line.text.find("...") != std::string::npos || line.text.find("complete") != std::string::npos)) {
@@ -164,7 +164,7 @@ TEST_F(EngineTest, StartUpLogsItsStepsInOrder) {
 }
 
 TEST_F(EngineTest, FrameTimeStartsSmallAndIsClampedToATenth) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     m_engine->m_clock = [] { return g_record->now; };
     m_record.frame_costs = {500'000'000, 30'000'000, 0};
     m_record.frames_to_run = 3;
@@ -176,7 +176,7 @@ TEST_F(EngineTest, FrameTimeStartsSmallAndIsClampedToATenth) {
 }
 
 TEST_F(EngineTest, FrameRunsItsStepsInOrderAndPauseSkipsOnlyTheGameStep) {
-    start(("map = " + path("a.bsp")));
+    ASSERT_NO_FATAL_FAILURE(start(("map = " + path("a.bsp"))));
     m_engine->process_pending_map();
     std::vector<std::string> steps;
     m_engine->m_frame_observer = [&](const char* step) { steps.push_back(step); };
@@ -210,7 +210,7 @@ TEST_F(EngineTest, FrameRunsItsStepsInOrderAndPauseSkipsOnlyTheGameStep) {
 
 TEST_F(EngineTest, EscapePausesInPlayResumesFromThePauseMenuAndIsIgnoredOnMenus) {
     kel::test::FakeInput input;
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto press_escape = [&] {
         input.set_key(kel::Key::Escape, true);
         m_engine->tick_engine(0.016f);
@@ -238,7 +238,7 @@ TEST_F(EngineTest, EscapePausesInPlayResumesFromThePauseMenuAndIsIgnoredOnMenus)
 }
 
 TEST_F(EngineTest, MapRequestsCollapseAndLoadBetweenFrames) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     std::vector<std::string> events;
     m_engine->m_frame_observer = [&](const char* step) { events.emplace_back(step); };
     kel::test::LogCapture capture;
@@ -284,7 +284,7 @@ TEST_F(EngineTest, MapRequestsCollapseAndLoadBetweenFrames) {
 }
 
 TEST_F(EngineTest, BadMapPathsAreReportedAndChangeNothing) {
-    start("map = " + path("a.bsp"));
+    ASSERT_NO_FATAL_FAILURE(start("map = " + path("a.bsp")));
     m_engine->process_pending_map();
     ASSERT_EQ(loaded_map_message(), "a");
     kel::test::LogCapture capture;

@@ -93,7 +93,7 @@ private:
 
 TEST_F(RendererGl, StartsWithEveryProgramLinkedAndNoErrors) {
     test::LogCapture log;
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     renderer->begin_frame();
     renderer->tick(0.016f);
     renderer->end_frame();
@@ -113,7 +113,7 @@ TEST_F(RendererGl, StartsWithEveryProgramLinkedAndNoErrors) {
 
 TEST_F(RendererGl, SceneTargetIsA16BitPictureAtTheChosenSize) {
     test::LogCapture log;
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     renderer->begin_frame();
     EXPECT_EQ(renderer->m_pixel_scale, 2);
     EXPECT_EQ(renderer->m_internal_width, 640);
@@ -131,7 +131,7 @@ TEST_F(RendererGl, SceneTargetIsA16BitPictureAtTheChosenSize) {
 }
 
 TEST_F(RendererGl, ATooNarrowWindowFallsBackToAWindowSizedFloatTarget) {
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     renderer->begin_frame();
     glfwSetWindowSize(renderer->m_window, 1, 720);
     glfwPollEvents();
@@ -152,7 +152,7 @@ TEST_F(RendererGl, ATooNarrowWindowFallsBackToAWindowSizedFloatTarget) {
 }
 
 TEST_F(RendererGl, PresentEnlargesEachInternalPixelIntoAWholeBlock) {
-    open(1281, 721);  // k = 2; the last column and row stay clear
+    ASSERT_NO_FATAL_FAILURE(open(1281, 721));  // k = 2; the last column and row stay clear
     const ResourceHandle red = test::add_solid_texture(resources, "test/red", 255, 0, 0);
     renderer->upload_texture(red);
     renderer->begin_frame();
@@ -176,7 +176,7 @@ TEST_F(RendererGl, PresentEnlargesEachInternalPixelIntoAWholeBlock) {
 }
 
 TEST_F(RendererGl, UntexturedDrawsUseThePlaceholderOrWhite) {
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(100.0f));
     renderer->upload_mesh(floor);
     renderer->begin_frame();
@@ -210,7 +210,7 @@ TEST_F(RendererGl, UntexturedDrawsUseThePlaceholderOrWhite) {
 }
 
 TEST_F(RendererGl, ScreenQuadsOfLaterTexturesStillStayBehindLowerLayers) {
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle red = test::add_solid_texture(resources, "test/red", 255, 0, 0);
     const ResourceHandle blue = test::add_solid_texture(resources, "test/blue", 0, 0, 255);
     renderer->upload_texture(red);
@@ -231,7 +231,7 @@ TEST_F(RendererGl, ScreenQuadsOfLaterTexturesStillStayBehindLowerLayers) {
 }
 
 TEST_F(RendererGl, AShadowCastingLightLeavesAShadowBehindAnOccluder) {
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(100.0f));
     const ResourceHandle block = test::add_test_mesh(resources, "test/block", floor_quad(5.0f));
     const ResourceHandle grey = test::add_solid_texture(resources, "test/grey", 100, 100, 100);
@@ -268,7 +268,7 @@ TEST_F(RendererGl, AShadowCastingLightLeavesAShadowBehindAnOccluder) {
 }
 
 TEST_F(RendererGl, DebugLinesAreDrawnWithThisFramesCamera) {
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     renderer->begin_frame();
     look_down_from(300.0f);
     for (float y = -50.0f; y <= 50.0f; y += 1.0f) renderer->draw_line({-50, y, 0}, {50, y, 0}, {0, 1, 0});
@@ -289,7 +289,7 @@ TEST_F(RendererGl, DebugLinesAreDrawnWithThisFramesCamera) {
 }
 
 TEST_F(RendererGl, BillboardQuadFacesTheCameraUprightAndUnmirrored) {
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle quad = resources.load("assets/meshes/quad.obj", ResourceType::Mesh);
     ASSERT_TRUE(quad.is_valid());
     renderer->upload_mesh(quad);
@@ -352,7 +352,7 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     w.write("strip.bsp");
 
     test::LogCapture log;
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle map = resources.load((std::filesystem::current_path() / "strip.bsp").string(), ResourceType::Bsp);
     ASSERT_TRUE(map.is_valid());
     renderer->load_bsp(map);
@@ -414,7 +414,7 @@ TEST_F(RendererGl, AMissingMapTextureDrawsTheCheckerboardAndLaterTexturesStillDr
     w.write("gap.bsp");
 
     test::LogCapture log;
-    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle map = resources.load((std::filesystem::current_path() / "gap.bsp").string(), ResourceType::Bsp);
     ASSERT_TRUE(map.is_valid());
     EXPECT_EQ(log.count(LOG_ERROR, "wad texture absent could not be found"), 1);
