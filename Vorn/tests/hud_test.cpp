@@ -246,6 +246,34 @@ TEST_F(HudTest, GunChangesSwapTheAmmoIcon) {
     expect_groups();
 }
 
+TEST_F(HudTest, TheWinScreenOutlastsTheHudRebuildsBehindIt) {
+    // The level keeps running behind the win screen: an enemy still hurts the
+    // player, who can still change guns and pick up armour.
+    give_gun(0, 12);
+    give_gun(1, 3);
+    player().current_gun = 0;
+    start_level();
+    create_win_menu(world());
+    const std::vector<std::string> screen = {"menu_you_win_image", "menu_next_level_button",
+                                             "menu_reload_map_button", "menu_to_main_menu_button_paused"};
+
+    player().health -= 7;
+    update();
+    player().current_gun = 1;
+    update();
+    player().armor = 25;
+    player().default_keys = 1;
+    update();
+    player().health -= 3;
+    update();
+
+    for (const std::string& name : screen) EXPECT_EQ(alive_named(name).size(), 1u) << name;
+    EXPECT_EQ(shown_number("menu_health_number"), "30");
+    EXPECT_EQ(shown_number("menu_armor_number"), "25r");
+    EXPECT_EQ(alive_named("menu_key_image").size(), 1u);
+    EXPECT_EQ(alive_named("menu_armor_icon").size(), 1u);
+}
+
 TEST_F(HudTest, RefreshAndSyncLeaveGunsAloneWithNoGunInHand) {
     give_gun(0, 12);
     player().guns[0].displayed_ammo = 7;

@@ -142,6 +142,10 @@ struct Door {
     bool texture_changed = false;
 };
 
+// A screen shown over a heads-up display that keeps updating (the win menu):
+// the HUD never takes such entities into its groups, so its rebuilds leave them.
+struct OverHudScreen {};
+
 struct SetFogData {
     glm::vec3 colour{1.0f};
     float distance = 500.0f;

@@ -52,11 +52,13 @@ void remove_marked(entt::registry& registry) {
     for (const entt::entity entity : registry.view<Marker>()) registry.emplace_or_replace<kel::DeathComponent>(entity);
 }
 
-// Gives Marker to every UI entity that belongs to none of the HUD's groups yet.
+// Gives Marker to every UI entity that belongs to none of the HUD's groups yet
+// (screens over the HUD excepted).
 template <typename Marker, typename OtherA, typename OtherB>
 void mark_ungrouped(entt::registry& registry) {
     for (const entt::entity entity : registry.view<kel::UIComponent>()) {
-        if (!registry.any_of<OtherA, OtherB>(entity)) registry.emplace_or_replace<Marker>(entity);
+        if (registry.any_of<OtherA, OtherB>(entity) || registry.all_of<OverHudScreen>(entity)) continue;
+        registry.emplace_or_replace<Marker>(entity);
     }
 }
 
@@ -102,7 +104,7 @@ void create_in_game_menu(kel::World& world) {
         }
     }
     for (const entt::entity entity : registry.view<kel::UIComponent>()) {
-        registry.emplace_or_replace<kel::InGameMenu>(entity);
+        if (!registry.all_of<OverHudScreen>(entity)) registry.emplace_or_replace<kel::InGameMenu>(entity);
     }
 }
 

@@ -1,6 +1,7 @@
 // The game's screens: main menu, credits, pause, game over and win.
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 #include <glm/vec2.hpp>
 
@@ -48,6 +49,18 @@ void open_credits(kel::Engine& engine) {
 }
 
 void exit_game(kel::Engine& engine) { engine.m_should_close = true; }
+
+// Marks the UI entities that `build` creates as a screen over the HUD.
+template <typename Build>
+void build_over_hud(kel::World& world, Build build) {
+    entt::registry& registry = world.m_registry;
+    std::unordered_set<entt::entity> existing;
+    for (const entt::entity entity : registry.view<kel::UIComponent>()) existing.insert(entity);
+    build();
+    for (const entt::entity entity : registry.view<kel::UIComponent>()) {
+        if (!existing.count(entity)) registry.emplace_or_replace<OverHudScreen>(entity);
+    }
+}
 
 }  // namespace
 
@@ -100,10 +113,13 @@ void create_game_over_menu(kel::World& world) {
 
 void create_win_menu(kel::World& world) {
     kel::log(kel::LOG_INFO, "Creating you win menu");
-    kel::create_image(world, "menu_you_win_image", {-0.5f, 0.6f}, {0.5f, 0.3f}, "ui/ui_completed", 0);
-    add_button(world, "menu_next_level_button", "ui/grayed_button_nextlevel", "ui/grayed_button_nextlevel",
-               "ui/grayed_button_nextlevel", -20, -1, log_only("Next level button not implemented yet!"));
-    add_restart_and_main_menu_buttons(world, 0);
+    // The level keeps running behind this screen, and with it the HUD's rebuilds.
+    build_over_hud(world, [&world] {
+        kel::create_image(world, "menu_you_win_image", {-0.5f, 0.6f}, {0.5f, 0.3f}, "ui/ui_completed", 0);
+        add_button(world, "menu_next_level_button", "ui/grayed_button_nextlevel", "ui/grayed_button_nextlevel",
+                   "ui/grayed_button_nextlevel", -20, -1, log_only("Next level button not implemented yet!"));
+        add_restart_and_main_menu_buttons(world, 0);
+    });
 }
 
 void resume_game(kel::Engine& engine) {
