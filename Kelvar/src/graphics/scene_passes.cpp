@@ -33,6 +33,10 @@ void set_float_uniform(GLuint program, const char* name, float value) {
     glUniform1f(glGetUniformLocation(program, name), value);
 }
 
+// A scale with an odd number of negative factors mirrors the mesh, which
+// reverses the winding of its triangles: their front faces then wind clockwise.
+GLenum front_face_for(const glm::vec3& scale) { return scale.x * scale.y * scale.z < 0.0f ? GL_CW : GL_CCW; }
+
 }  // namespace
 
 void Renderer::tick(float) {
@@ -92,8 +96,10 @@ void Renderer::shadow_pass() {
             glBindVertexArray(mesh_buffers(draw.mesh.id).vertex_array);
             send_frame_uniforms();
             glEnable(GL_CULL_FACE);
+            glFrontFace(front_face_for(draw.scale));
             glDrawArrays(GL_TRIANGLES, 0, GLsizei(mesh_vertex_count(draw.mesh)));
         }
+        glFrontFace(GL_CCW);
     }
 }
 
@@ -176,8 +182,10 @@ void Renderer::mesh_pass() {
         send_frame_uniforms();
         const bool textured = draw.texture.resource_type() == ResourceType::Texture;
         glBindTextureUnit(0, textured ? texture_name(draw.texture.id) : texture_name(m_missing_texture.id));
+        glFrontFace(front_face_for(draw.scale));
         glDrawArrays(GL_PATCHES, 0, GLsizei(mesh_vertex_count(draw.mesh)));
     }
+    glFrontFace(GL_CCW);
 }
 
 void Renderer::animated_quad_pass() {

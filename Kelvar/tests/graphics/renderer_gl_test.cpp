@@ -209,6 +209,38 @@ TEST_F(RendererGl, UntexturedDrawsUseThePlaceholderOrWhite) {
     EXPECT_TRUE(renderer->m_animated_quads.empty());
 }
 
+TEST_F(RendererGl, MirroredMeshesKeepTheirFrontFaces) {
+    // A negative scale factor reverses the winding; the mirrored quad must still
+    // show its front to a camera that sees the plain one's front.
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
+    const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(100.0f));
+    const ResourceHandle red = test::add_solid_texture(resources, "test/red", 255, 0, 0);
+    renderer->upload_mesh(floor);
+    renderer->upload_texture(red);
+    renderer->begin_frame();
+    look_down_from(300.0f);
+    struct Case {
+        float x;
+        glm::vec3 scale;
+    };
+    const Case cases[] = {{-110.0f, {1.0f, 1.0f, 1.0f}}, {110.0f, {1.0f, -1.0f, 1.0f}}, {0.0f, {-0.2f, -0.2f, 1.0f}}};
+    for (const Case& c : cases) {
+        MeshDraw draw;
+        draw.mesh = floor;
+        draw.texture = red;
+        draw.position = {c.x, 0.0f, 0.0f};
+        draw.scale = c.scale;
+        renderer->add_mesh_draw(draw);
+    }
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    for (const Case& c : cases) {
+        const Rgba p = scene_at(pixels, pixel_of({c.x, 10.0f, 0.0f}));
+        EXPECT_EQ(p.r, 255) << "scale " << c.scale.x << ", " << c.scale.y << ", " << c.scale.z;
+        EXPECT_EQ(p.g, 0);
+    }
+}
+
 TEST_F(RendererGl, ScreenQuadsOfLaterTexturesStillStayBehindLowerLayers) {
     ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle red = test::add_solid_texture(resources, "test/red", 255, 0, 0);
