@@ -51,12 +51,14 @@ struct Brush {
     std::array<std::string, 6> tex;  // +X, -X, +Y, -Y, +Z, -Z
 };
 
-std::string plane(const int p2[3], const int a[3], const int b[3], const std::string& tex) {
+// `mirror` flips the texture horizontally: the classic projection lays textures on
+// faces looking along -X or +Y mirrored as seen from outside, so lettering needs it.
+std::string plane(const int p2[3], const int a[3], const int b[3], const std::string& tex, bool mirror = false) {
     // The normal (p1 - p2) x (p3 - p2) = a x b points out of the brush.
     char line[256];
-    std::snprintf(line, sizeof line, "( %d %d %d ) ( %d %d %d ) ( %d %d %d ) %s 0 0 0 1 1\n", p2[0] + a[0] * 64,
+    std::snprintf(line, sizeof line, "( %d %d %d ) ( %d %d %d ) ( %d %d %d ) %s 0 0 0 %d 1\n", p2[0] + a[0] * 64,
                   p2[1] + a[1] * 64, p2[2] + a[2] * 64, p2[0], p2[1], p2[2], p2[0] + b[0] * 64, p2[1] + b[1] * 64,
-                  p2[2] + b[2] * 64, tex.c_str());
+                  p2[2] + b[2] * 64, tex.c_str(), mirror ? -1 : 1);
     return line;
 }
 
@@ -66,8 +68,8 @@ std::string brush_text(const Brush& b) {
     const int hi[3] = {x.x1, x.y1, x.z1}, lo[3] = {x.x0, x.y0, x.z0};
     std::string s = "{\n";
     s += plane(hi, Y, Z, b.tex[0]);   // +X
-    s += plane(lo, Z, Y, b.tex[1]);   // -X
-    s += plane(hi, Z, X, b.tex[2]);   // +Y
+    s += plane(lo, Z, Y, b.tex[1], true);   // -X
+    s += plane(hi, Z, X, b.tex[2], true);   // +Y
     s += plane(lo, X, Z, b.tex[3]);   // -Y
     s += plane(hi, X, Y, b.tex[4]);   // +Z
     s += plane(lo, Y, X, b.tex[5]);   // -Z

@@ -69,8 +69,8 @@ std::string default_door() {
     return m.obj("door");
 }
 
-// One boss door leaf: 16 thick (x), 112 wide (y), 80 high; its inner edge is +Y, where the
-// second, mirrored leaf meets it. Both faces keep the emblem half at that inner edge.
+// One boss door leaf: 16 thick (x), 112 wide (y), 80 high. The game mirrors the second
+// leaf; the back face is mirrored too, so both faces read the same way round.
 std::string boss_door() {
     MeshBuilder m(kDoorTexSize, kDoorTexSize);
     m.box({-8.0f, -56.0f, -40.0f}, {8.0f, 56.0f, 40.0f},

@@ -133,17 +133,27 @@ Image boss_door(bool locked) {
         im.fill_rect(f.x + 6, y, f.w - 6, 3, ramp(kGrey, 4));
         for (int x = f.x + 10; x < f.x + f.w; x += 12) im.set(x, y + 1, ramp(kGrey, 12));
     }
-    // Half of a horned skull emblem against the inner edge.
-    const float cx = static_cast<float>(f.x + f.w), cy = 38;
+    // A whole horned skull in the middle of each leaf: which edge of a leaf meets
+    // the other depends on the door's orientation, so the design stays symmetric.
+    const float cx = static_cast<float>(f.x) + static_cast<float>(f.w) / 2.0f, cy = 38;
+    im.fill_polygon({{cx - 12, cy - 12}, {cx - 24, cy - 30}, {cx - 8, cy - 18}}, ramp(kTan, 12));
+    im.fill_polygon({{cx + 12, cy - 12}, {cx + 24, cy - 30}, {cx + 8, cy - 18}}, ramp(kTan, 12));
     im.fill_circle(cx, cy, 22, ramp(kGrey, 2));
     im.fill_circle(cx, cy, 19, locked ? ramp(kRed, 7) : ramp(kBrass, 9));
     im.fill_ellipse(cx, cy - 2, 12, 13, ramp(kGrey, 13));
-    im.fill_rect(static_cast<int>(cx) - 8, static_cast<int>(cy) + 8, 8, 6, ramp(kGrey, 12));
-    im.fill_ellipse(cx - 6, cy - 3, 3.5f, 4, locked ? ramp(kRed, 12) : ramp(kGrey, 1));
-    im.fill_polygon({{cx - 10, cy - 10}, {cx - 14, cy - 26}, {cx - 6, cy - 14}}, ramp(kTan, 12));
-    for (int x = static_cast<int>(cx) - 7; x < static_cast<int>(cx); x += 3) im.set(x, static_cast<int>(cy) + 10, ramp(kGrey, 2));
-    if (locked) {
-        for (int y = f.y + 2; y < f.y + f.h - 2; ++y) im.set(f.x + f.w - 1, y, ramp(kRed, 12));  // glowing seam
+    im.fill_rect(static_cast<int>(cx) - 8, static_cast<int>(cy) + 8, 16, 6, ramp(kGrey, 12));
+    for (const float side : {-1.0f, 1.0f}) {
+        im.fill_ellipse(cx + side * 5.5f, cy - 3, 3.5f, 4, locked ? ramp(kRed, 12) : ramp(kGrey, 1));
+    }
+    im.fill_polygon({{cx, cy + 1}, {cx - 2, cy + 5}, {cx + 2, cy + 5}}, ramp(kGrey, 2));
+    for (int x = static_cast<int>(cx) - 7; x <= static_cast<int>(cx) + 7; x += 3) {
+        im.set(x, static_cast<int>(cy) + 10, ramp(kGrey, 2));
+    }
+    if (locked) {  // glowing seams down both edges
+        for (int y = f.y + 2; y < f.y + f.h - 2; ++y) {
+            im.set(f.x, y, ramp(kRed, 12));
+            im.set(f.x + f.w - 1, y, ramp(kRed, 12));
+        }
     }
     hazard(im, kBossEdge, 8);
     metal(im, kBossTop, kRust, 5, 42);
