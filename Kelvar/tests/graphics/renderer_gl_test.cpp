@@ -262,6 +262,42 @@ TEST_F(RendererGl, ScreenQuadsOfLaterTexturesStillStayBehindLowerLayers) {
     EXPECT_EQ(red_first ? corner.b : corner.r, 255);
 }
 
+TEST_F(RendererGl, TranslucentScreenTexelsCoverTheirShareOfPixels) {
+    // The renderer never blends: a UI texel's alpha decides how many pixels of
+    // its area it covers, through the ordered threshold map.
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
+    const ResourceHandle back = test::add_solid_texture(resources, "test/red", 255, 0, 0);
+    renderer->upload_texture(back);
+    struct Case {
+        std::uint8_t alpha;
+        double low, high;  // share of covered pixels
+    };
+    const Case cases[] = {{0, 0.0, 0.0}, {64, 0.2, 0.3}, {128, 0.45, 0.55}, {200, 0.74, 0.84}, {255, 1.0, 1.0}};
+    for (const Case& c : cases) {
+        const std::string path = "test/black_" + std::to_string(c.alpha);
+        const ResourceHandle front =
+            test::add_test_texture(resources, path, 1, 1, {0, 0, 0, c.alpha});
+        renderer->upload_texture(front);
+        renderer->begin_frame();
+        renderer->add_ui_image({-1.0f, 1.0f}, {1.0f, -1.0f}, 5, back);
+        renderer->add_ui_image({-0.5f, 0.5f}, {0.5f, -0.5f}, 1, front);
+        renderer->tick(0.0f);
+        const auto pixels = scene_pixels();
+        int covered = 0, total = 0;
+        for (int y = 120; y < 240; ++y) {
+            for (int x = 200; x < 440; ++x) {
+                const Rgba p = scene_at(pixels, {x, y});
+                ++total;
+                if (p.r < 64) ++covered;
+            }
+        }
+        const double share = double(covered) / double(total);
+        EXPECT_GE(share, c.low) << "alpha " << int(c.alpha);
+        EXPECT_LE(share, c.high) << "alpha " << int(c.alpha);
+        EXPECT_EQ(scene_at(pixels, {10, 10}).r, 255) << "outside the overlay";
+    }
+}
+
 TEST_F(RendererGl, AShadowCastingLightLeavesAShadowBehindAnOccluder) {
     ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(100.0f));
