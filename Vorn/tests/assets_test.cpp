@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -104,6 +105,39 @@ const PictureCase kPictures[] = {
     {"assets/textures/test.png", 0, 0, false},
     {"assets/textures/doom_imp.png", 7 * 40, 48, true},  // seven frames side by side
 };
+
+// Asset names written as string literals in the engine's and the game's code: "assets/..."
+// paths (shader programs by their base path) and UI picture names ("ui/...", "hud/...",
+// "items/...") that the UI looks up as assets/textures/<name>.png.
+std::set<std::string> asset_files_named_in_code() {
+    const std::regex literal(R"re("((assets|ui|hud|items)/[A-Za-z0-9_./]*[A-Za-z0-9_])")re");
+    std::set<std::string> files;
+    for (const char* folder : {"Kelvar/src", "Vorn/src"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(kel::test::source_dir() / folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
+                const std::string name = (*it)[1].str();
+                if (name.rfind("assets/shaders/", 0) == 0) {
+                    files.insert(name + ".vert");
+                    files.insert(name + ".frag");
+                } else if (name.rfind("assets/", 0) == 0) {
+                    files.insert(name);
+                } else {
+                    files.insert("assets/textures/" + name + ".png");
+                }
+            }
+        }
+    }
+    return files;
+}
+
+TEST_F(AssetsTest, EveryAssetNamedInTheCodeExists) {
+    const std::set<std::string> files = asset_files_named_in_code();
+    ASSERT_GT(files.size(), 50u) << "the scan found too few names to be looking in the right place";
+    for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(file)) << file;
+}
 
 TEST_F(AssetsTest, EveryPictureDecodesAtItsSize) {
     std::vector<std::string> digits;
