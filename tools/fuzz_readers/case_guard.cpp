@@ -92,4 +92,13 @@ void end_case() {
 
 void note_log_line(const char* text) { std::snprintf(g_last_log, sizeof g_last_log, "%s", text); }
 
+bool g_verbose = false;
+
+void set_verbose(bool verbose) { g_verbose = verbose; }
+
+void note_refusal(const std::string& reason) {
+    note_log_line(reason.c_str());
+    if (g_verbose) std::fprintf(stderr, "[REFUSED] %s\n", reason.c_str());
+}
+
 }  // namespace fuzz

@@ -19,4 +19,8 @@ void end_case();
 // The last line the engine logged during the current case (shown with a failure).
 void note_log_line(const char* text);
 
+// Why a tool refused the current input: kept like a log line, printed when verbose.
+void note_refusal(const std::string& reason);
+void set_verbose(bool verbose);
+
 }  // namespace fuzz

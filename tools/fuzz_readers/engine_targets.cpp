@@ -196,6 +196,11 @@ std::vector<Seed> image_seeds(const Context& c) {
         seeds.push_back({"fixture " + std::to_string(components) + " channels",
                          small_png_fixture(3 + components, 2 + components, components), {}});
     for (Seed& s : seeds) s.fields = {{16, 4, false}, {20, 4, false}, {24, 1, false}, {25, 1, false}, {8, 4, false}};
+    seeds.push_back({"fixture.bmp", small_bmp_fixture(5, 3, 3), {{18, 4, false}, {22, 4, false}, {28, 2, false}}});
+    seeds.push_back({"fixture 4 channels.bmp", small_bmp_fixture(3, 2, 4), {{18, 4, false}, {22, 4, false}}});
+    seeds.push_back({"fixture.tga", small_tga_fixture(7, 2, 4), {{12, 2, false}, {14, 2, false}, {16, 1, false}}});
+    seeds.push_back({"fixture grey.tga", small_tga_fixture(3, 3, 1), {{12, 2, false}, {14, 2, false}}});
+    seeds.push_back({"fixture.ppm", small_pnm_fixture(6, 5), {}});
     return seeds;
 }
 

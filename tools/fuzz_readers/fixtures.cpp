@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <nlohmann/json.hpp>
+#include <stb_image_write.h>
 
 #include "support/bsp_writer.h"
 #include "support/gltf_fixture.h"
@@ -123,6 +124,44 @@ Bytes small_png_fixture(int width, int height, int components) {
     std::vector<std::uint8_t> pixels(std::size_t(width * height * components));
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 37);
     return kel::test::png_bytes(width, height, components, pixels);
+}
+
+namespace {
+
+std::vector<std::uint8_t> pattern(std::size_t bytes) {
+    std::vector<std::uint8_t> pixels(bytes);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 37);
+    return pixels;
+}
+
+void append_to(void* context, void* data, int size) {
+    auto* out = static_cast<Bytes*>(context);
+    out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+}
+
+}  // namespace
+
+Bytes small_bmp_fixture(int width, int height, int components) {
+    Bytes out;
+    stbi_write_bmp_to_func(append_to, &out, width, height, components,
+                           pattern(std::size_t(width * height * components)).data());
+    return out;
+}
+
+Bytes small_tga_fixture(int width, int height, int components) {
+    Bytes out;
+    stbi_write_tga_with_rle = 0;
+    stbi_write_tga_to_func(append_to, &out, width, height, components,
+                           pattern(std::size_t(width * height * components)).data());
+    return out;
+}
+
+Bytes small_pnm_fixture(int width, int height) {
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    Bytes out(header.begin(), header.end());
+    const std::vector<std::uint8_t> pixels = pattern(std::size_t(width * height * 3));
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
 }
 
 Bytes small_entity_fixture() {

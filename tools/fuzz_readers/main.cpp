@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
     if (!o.dump_path.empty()) o.dump_path = fs::absolute(o.dump_path).string();
     fs::create_directories(o.failure_dir);
     install_case_guard(fs::absolute(o.failure_dir).string(), o.replay ? 0 : o.timeout);
+    set_verbose(o.verbose);
 
     c.scratch_dir = make_scratch(c);
     fs::current_path(c.scratch_dir);  // the default palette is read from assets/maps/start.wad

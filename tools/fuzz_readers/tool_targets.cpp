@@ -2,11 +2,13 @@
 #include <string>
 
 #include "bsp_file.h"
+#include "case_guard.h"
 #include "consume.h"
 #include "fixtures.h"
 #include "kel/resources/resource_manager.h"
 #include "lighting.h"
 #include "map_compiler.h"
+#include "map_mutate.h"
 #include "targets.h"
 
 namespace fuzz {
@@ -35,9 +37,15 @@ bool run_map(const Bytes& input, const Context& c) {
     mapc::BspData bsp;
     mapc::CompileStats stats;
     std::string error;
-    if (!mapc::compile_map_text(text, map_path, bsp, stats, error)) return false;
+    if (!mapc::compile_map_text(text, map_path, bsp, stats, error)) {
+        note_refusal(error);
+        return false;
+    }
     const std::string bsp_path = (c.scratch_dir / "maps/fuzz_compiled.bsp").string();
-    if (!mapc::write_bsp(bsp_path, bsp, error)) return false;
+    if (!mapc::write_bsp(bsp_path, bsp, error)) {
+        note_refusal(error);
+        return false;
+    }
     kel::ResourceManager manager;
     const kel::ResourceHandle handle = manager.load(bsp_path, kel::ResourceType::Bsp);
     if (handle.is_valid()) consume_resource_tree(manager, handle);
@@ -74,15 +82,18 @@ bool run_light(const Bytes& input, const Context& c) {
     mapc::LightSettings settings;
     mapc::LightStats stats;
     std::string error;
-    return mapc::read_bsp(path, bsp, error) && mapc::light_settings_from_entities(bsp.entities, settings, error) &&
-           mapc::light_bsp(bsp, settings, 1, stats, error);
+    const bool lit = mapc::read_bsp(path, bsp, error) &&
+                     mapc::light_settings_from_entities(bsp.entities, settings, error) &&
+                     mapc::light_bsp(bsp, settings, 1, stats, error);
+    if (!lit) note_refusal(error);
+    return lit;
 }
 
 }  // namespace
 
 const std::vector<Target>& tool_targets() {
     static const std::vector<Target> targets = {
-        {"map", true, map_seeds, run_map},
+        {"map", true, map_seeds, run_map, mutate_map_source},
         {"light", false, light_seeds, run_light},
     };
     return targets;
