@@ -53,13 +53,14 @@ bool run_bsp(const Bytes& input, const Context& c) {
     const std::string path = (c.scratch_dir / "maps/fuzz.bsp").string();
     write_file(path, input);
     kel::ResourceManager manager;
+    const kel::ResourceHandle handle = kel::make_resource_handle(path, kel::ResourceType::Bsp);
     bool loaded = false;
     {
         kel::World world(&manager, nullptr);
         g_world = &world;
         loaded = world.load_map(path);
         if (loaded) {
-            consume_resource_tree(manager, kel::make_resource_handle(path, kel::ResourceType::Bsp));
+            consume_resource_tree(manager, handle);
             alignas(16) static unsigned char fake_engine[64];
             world.set_begin_play(register_probe_spawners, reinterpret_cast<kel::Engine*>(fake_engine));
             world.start_map();  // collision from the faces, entity text, spawners
@@ -67,6 +68,8 @@ bool run_bsp(const Bytes& input, const Context& c) {
         }
         g_world = nullptr;
     }
+    // The manager leaves its objects to the arena; a map switch unloads them.
+    if (manager.is_loaded(handle)) manager.unload_resource(handle);
     return loaded;
 }
 
@@ -88,7 +91,9 @@ bool run_wad(const Bytes& input, const Context& c) {
     const kel::ResourceHandle handle = manager.load(path, kel::ResourceType::Wad);
     if (!handle.is_valid()) return false;
     consume_resource_tree(manager, handle);
-    return !manager.get<kel::WadResource>(handle)->m_wad_textures.empty();
+    const bool any = !manager.get<kel::WadResource>(handle)->m_wad_textures.empty();
+    manager.unload_resource(handle);
+    return any;
 }
 
 // ---- entity text -----------------------------------------------------------------

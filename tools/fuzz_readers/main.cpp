@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "case_guard.h"
+#include "consume.h"
 #include "fixtures.h"
 #include "kel/core/log.h"
+#include "kel/engine/stack_allocator.h"
 #include "targets.h"
 
 #ifndef FUZZ_SOURCE_DIR
@@ -142,11 +144,15 @@ int run_target(const Target& target, const Options& o, const Context& c) {
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - seed_start).count());
     }
     std::uint64_t accepted = 0;
+    kel::StackAllocator& arena = kel::MemoryManager::get().main_arena();
     for (std::uint64_t i = 0; i < o.iterations; ++i) {
         const std::uint64_t seed = case_seed(o.run_seed, salt_of(target.name), i);
         const Bytes input = make_case(seeds, target, seed);
         begin_case(target.name, seed, input);
+        const std::uint64_t free_before = arena.free_bytes();
         accepted += target.run(input, c) ? 1 : 0;
+        // Every object a load made, failed or not, goes back to the arena with its unload.
+        if (arena.free_bytes() != free_before) invariant_broken("arena memory kept after the case's resources were unloaded");
         end_case();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

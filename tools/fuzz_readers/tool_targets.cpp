@@ -48,7 +48,12 @@ bool run_map(const Bytes& input, const Context& c) {
     }
     kel::ResourceManager manager;
     const kel::ResourceHandle handle = manager.load(bsp_path, kel::ResourceType::Bsp);
-    if (handle.is_valid()) consume_resource_tree(manager, handle);
+    if (handle.is_valid()) {
+        consume_resource_tree(manager, handle);
+        manager.unload_resource(handle);
+    } else {
+        note_refusal("the engine refuses the map qbsp wrote");
+    }
     return true;
 }
 
