@@ -23,7 +23,7 @@ bin="$root/build-asan/tools/fuzz_readers/fuzz_readers"
 failures="$root/build-asan/fuzz-failures"
 
 # Cases per reader, sized by how long one case takes under the sanitizers.
-for entry in bsp:600 wad:3000 entities:10000 obj:3000 image:5000 gltf:2000 map:600 light:5000; do
+for entry in bsp:600 wad:3000 entities:10000 obj:3000 image:5000 gltf:2000 audio:2000 map:600 light:5000; do
   target="${entry%%:*}"
   count="${entry##*:}"
   "$bin" --target "$target" --iterations "$((count * scale))" --failures "$failures" "$@"

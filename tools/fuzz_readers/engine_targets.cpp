@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "consume.h"
+#include "kel/audio/audio.h"
 #include "fixtures.h"
 #include "json_mutate.h"
 #include "kel/engine/arena.h"
@@ -219,6 +220,39 @@ bool run_gltf(const Bytes& input, const Context& c) {
     return load_and_consume(input, c, "fuzz.gltf", kel::ResourceType::Gltf);
 }
 
+// ---- sounds ----------------------------------------------------------------------------
+
+std::vector<Seed> audio_seeds(const Context& c) {
+    // The short effects; the long music file takes seconds to decode.
+    std::vector<fs::path> mp3s = files_with_extension(c.source_dir / "Vorn/assets/sounds", ".mp3");
+    std::erase_if(mp3s, [](const fs::path& p) { return fs::file_size(p) > 100000; });
+    std::vector<Seed> seeds;
+    add_file_seeds(seeds, mp3s);
+    return seeds;
+}
+
+// Decoding and sound creation as the audio manager does them, on the silent device.
+bool run_audio(const Bytes& input, const Context& c) {
+    static kel::audio::System* system = [] {
+        kel::audio::Options options;
+        options.silent = true;
+        kel::audio::set_options(std::move(options));
+        kel::audio::System* created = nullptr;
+        kel::audio::system_create(&created);
+        created->init(32, kel::audio::INIT_NORMAL, nullptr);
+        return created;
+    }();
+    const std::string path = (c.scratch_dir / "fuzz.mp3").string();
+    write_file(path, input);
+    kel::audio::Sound* sound = nullptr;
+    if (system->create_sound(path.c_str(), kel::audio::MODE_DEFAULT, &sound) != kel::audio::Result::Ok) return false;
+    kel::audio::Channel channel;
+    system->play_sound(sound, false, &channel);
+    system->update();
+    sound->release();
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Target>& engine_targets() {
@@ -229,6 +263,7 @@ const std::vector<Target>& engine_targets() {
         {"obj", true, obj_seeds, run_obj},
         {"image", false, image_seeds, run_image},
         {"gltf", true, gltf_seeds, run_gltf, mutate_json},
+        {"audio", false, audio_seeds, run_audio},
     };
     return targets;
 }

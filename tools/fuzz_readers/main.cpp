@@ -57,7 +57,7 @@ void usage() {
                  "usage: fuzz_readers [--target NAME]... [--iterations N] [--seed S] [--timeout SECONDS]\n"
                  "                    [--failures DIR] [--verbose]\n"
                  "       fuzz_readers --target NAME --replay CASE_SEED [--dump FILE]\n"
-                 "targets: bsp wad entities obj image gltf map light (default: all)\n"
+                 "targets: bsp wad entities obj image gltf audio map light (default: all)\n"
                  "Runs N mutated inputs per target; a failure prints the case seed and saves the input.\n");
 }
 
