@@ -70,7 +70,7 @@ void WadResource::read(const std::string& path, bool palettes_only) {
         return;
     }
     const std::uint64_t size = file.size();
-    // Entries of a sound archive do not overlap, so their texels together fit in the
+    // Entries of a well-formed archive do not overlap, so their texels together fit in the
     // file; damaged entries pointing at the same bytes would otherwise multiply the memory.
     std::uint64_t texel_budget = size;
     for (std::int64_t i = 0; i < m_header.entry_count; ++i) {

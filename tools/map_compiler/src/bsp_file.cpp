@@ -177,7 +177,7 @@ bool read_bsp(const std::string& path, BspData& b, std::string& error) {
             return false;
         }
         b.textures.resize(static_cast<size_t>(count));
-        // Records of a sound lump do not overlap; together they fit in it.
+        // Records of a well-formed lump do not overlap; together they fit in it.
         std::uint64_t byte_budget = static_cast<std::uint64_t>(tl.length);
         for (std::int32_t i = 0; i < count; ++i) {
             std::int32_t off;

@@ -192,7 +192,7 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
 
 bool segment_clear(const BspData& b, Vec3 a, Vec3 c) {
     if (b.models.empty()) return true;
-    // A sound tree is walked with at most one step per node.
+    // A well-formed tree is walked with at most one step per node.
     size_t steps = 2 * b.nodes.size() + 16;
     return line_clear(b, b.models[0].head_nodes[0], a, c, steps);
 }

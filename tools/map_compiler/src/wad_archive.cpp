@@ -50,7 +50,7 @@ bool WadArchive::load(const std::string& path, std::string& error) {
         error = path + ": directory lies outside the file";
         return false;
     }
-    // Sound entries do not overlap: together their pixels fit in the file. Damaged
+    // Entries of a well-formed archive do not overlap: their pixels fit in the file. Damaged
     // entries sharing bytes would otherwise multiply the memory taken.
     std::uint64_t byte_budget = data.size();
     for (std::int32_t i = 0; i < count; ++i) {

@@ -36,9 +36,9 @@ TEST(SharedBytes, ArchiveEntriesSharingATextureAreRefused) {
     const auto dir = kel::test::make_temp_dir("mapc_alias");
     test::write_wad(dir / "one.wad", {{"big", 256, 256}});
     std::vector<std::uint8_t> wad = read_all(dir / "one.wad");
-    WadArchive sound;
+    WadArchive intact;
     std::string error;
-    ASSERT_TRUE(sound.load((dir / "one.wad").string(), error)) << error;
+    ASSERT_TRUE(intact.load((dir / "one.wad").string(), error)) << error;
 
     // The directory (last 32 bytes) listed a hundred times over.
     const std::vector<std::uint8_t> entry(wad.end() - 32, wad.end());
