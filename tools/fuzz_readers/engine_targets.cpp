@@ -66,6 +66,8 @@ bool run_bsp(const Bytes& input, const Context& c) {
             world.set_begin_play(register_probe_spawners, reinterpret_cast<kel::Engine*>(fake_engine));
             world.start_map();  // collision from the faces, entity text, spawners
             world.tick(0.016f);
+            // Now and then the level restart: a trial load, the reload, a new start.
+            if (input.size() % 8 == 0 && world.load_map(path)) world.start_map();
         }
         g_world = nullptr;
     }
