@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "kel/core/log.h"
+#include "kel/engine/sanitizer.h"
 #include "kel/engine/stack_allocator.h"
 
 namespace kel {
@@ -14,8 +15,11 @@ void* arena_allocate(std::size_t bytes, std::size_t alignment) {
         log_format(LOG_ERROR, "Failed to allocate memory: %zu bytes is more than one block can hold", bytes);
         return nullptr;
     }
-    return MemoryManager::get().main_arena().allocate(static_cast<std::int32_t>(bytes),
-                                                      static_cast<std::int32_t>(alignment));
+    // Sanitizer builds put a poisoned red zone behind every buffer.
+    auto* memory = static_cast<std::uint8_t*>(MemoryManager::get().main_arena().allocate(
+        static_cast<std::int32_t>(bytes + kArenaRedZone), static_cast<std::int32_t>(alignment)));
+    if (memory) KEL_POISON(memory + bytes, kArenaRedZone);
+    return memory;
 }
 
 void arena_release(void* memory) { MemoryManager::get().main_arena().release(memory); }

@@ -6,13 +6,17 @@
 // allocated block is: header, e bytes of padding, a 32-bit offset word holding
 // e + 8 (block start to payload), the payload (size rounded up to 4), footer.
 // The block that covers a fresh arena has only its header.
+//
+// Under AddressSanitizer all memory outside live payloads is poisoned, so running
+// past the end of an arena buffer (into the red zone arena_allocate adds, a tag,
+// padding or free space) is reported like running past a heap block.
 #include "kel/engine/stack_allocator.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "kel/core/log.h"
 #include "kel/core/require.h"
+#include "kel/engine/sanitizer.h"
 
 namespace kel {
 namespace {
@@ -20,13 +24,19 @@ namespace {
 constexpr std::uint32_t kAllocatedBit = 1u;
 constexpr std::uint32_t kFlagMask = 3u;
 
-std::uint32_t read_word(const std::uint8_t* at) {
+// Tags stay poisoned; only these two touch them (byte by byte, so that no checked
+// memcpy is called).
+KEL_NO_SANITIZE_ADDRESS std::uint32_t read_word(const std::uint8_t* at) {
     std::uint32_t value;
-    std::memcpy(&value, at, sizeof value);
+    auto* out = reinterpret_cast<std::uint8_t*>(&value);
+    for (std::size_t i = 0; i < sizeof value; ++i) out[i] = at[i];
     return value;
 }
 
-void write_word(std::uint8_t* at, std::uint32_t value) { std::memcpy(at, &value, sizeof value); }
+KEL_NO_SANITIZE_ADDRESS void write_word(std::uint8_t* at, std::uint32_t value) {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(&value);
+    for (std::size_t i = 0; i < sizeof value; ++i) at[i] = in[i];
+}
 
 std::uint32_t block_size(std::uint32_t tag) { return tag & ~kFlagMask; }
 bool is_free(std::uint32_t tag) { return (tag & kFlagMask) == 0; }
@@ -42,10 +52,14 @@ StackAllocator::StackAllocator(std::uint64_t maxSize) {
     m_buffer = static_cast<std::uint8_t*>(std::malloc(maxSize));
     KEL_REQUIRE(m_buffer != nullptr);
     m_size = maxSize;
+    KEL_POISON(m_buffer, maxSize);
     write_word(m_buffer, static_cast<std::uint32_t>(maxSize) & ~kFlagMask);
 }
 
-StackAllocator::~StackAllocator() { std::free(m_buffer); }
+StackAllocator::~StackAllocator() {
+    KEL_UNPOISON(m_buffer, m_size);
+    std::free(m_buffer);
+}
 
 void* StackAllocator::allocate(std::int32_t size, std::int32_t alignment) {
     if (size < 0) {
@@ -80,6 +94,7 @@ void* StackAllocator::allocate(std::int32_t size, std::int32_t alignment) {
                     write_word(block + f, rest);
                     write_word(block + size_of_block - 4, rest);
                 }
+                KEL_UNPOISON(block + e + 8, static_cast<std::size_t>(size));
                 return block + e + 8;
             }
         }
@@ -109,6 +124,7 @@ void StackAllocator::release(void* payload) {
             size += block_size(previous_footer);
         }
     }
+    KEL_POISON(start, size);
     write_word(start, static_cast<std::uint32_t>(size));
     write_word(start + size - 4, static_cast<std::uint32_t>(size));
 }

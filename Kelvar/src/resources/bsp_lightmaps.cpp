@@ -92,6 +92,9 @@ std::uint64_t stored_style_blocks(const bsp::Face& face) {
 bool build_lightmap_records(BspResource& map) {
     KEL_PROFILE_FUNCTION();
     map.m_lightmaps.clear();
+    // Faces may point at the same samples; all images together stay within what the
+    // largest lighting lump holds, whatever the offsets say.
+    std::uint64_t sample_budget = bsp::MAX_MAP_LIGHTING;
     for (std::uint64_t f = 0; f < map.m_num_faces; ++f) {
         const bsp::Face& face = map.m_faces[f];
         if (face.light_offset == -1) continue;
@@ -121,6 +124,15 @@ bool build_lightmap_records(BspResource& map) {
             map.m_lightmaps.clear();
             return false;
         }
+
+        if (block_size > sample_budget) {
+            log_format(LOG_ERROR,
+                       "face %" PRIu64 ": the faces' lightmaps together need more than %" PRIu64 " samples",
+                       f, bsp::MAX_MAP_LIGHTING);
+            map.m_lightmaps.clear();
+            return false;
+        }
+        sample_budget -= block_size;
 
         LightmapRecord record;
         record.face_index = static_cast<std::int32_t>(f);

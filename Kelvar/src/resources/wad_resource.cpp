@@ -1,6 +1,7 @@
 // WAD2 reader. The file is read whole and parsed from memory; every offset and size
-// is checked against the file's length, so a damaged archive yields the entries
-// that lie inside the file and nothing is allocated beyond a few times its size.
+// is checked against the file's length, and all textures together may hold no more
+// texels than the file has bytes, so a damaged archive yields the entries that lie
+// inside the file and nothing is allocated beyond a few times its size.
 #include "kel/resources/wad_resource.h"
 
 #include <cinttypes>
@@ -69,6 +70,9 @@ void WadResource::read(const std::string& path, bool palettes_only) {
         return;
     }
     const std::uint64_t size = file.size();
+    // Entries of a well-formed archive do not overlap, so their texels together fit in the
+    // file; damaged entries pointing at the same bytes would otherwise multiply the memory.
+    std::uint64_t texel_budget = size;
     for (std::int64_t i = 0; i < m_header.entry_count; ++i) {
         const std::int64_t at = std::int64_t(m_header.directory_offset) + i * std::int64_t(kDirectoryEntrySize);
         if (!inside(at, kDirectoryEntrySize, size)) {
@@ -103,6 +107,12 @@ void WadResource::read(const std::string& path, bool palettes_only) {
                            path.c_str(), fixed_name(header.name).c_str(), header.width, header.height);
                 continue;
             }
+            if (texels > texel_budget) {
+                log_format(LOG_ERROR, "[%s] texture %s: the textures claim more texels than the file holds; skipped",
+                           path.c_str(), fixed_name(header.name).c_str());
+                continue;
+            }
+            texel_budget -= texels;
             WadTexture texture;
             texture.name = fixed_name(header.name);
             texture.width = std::int32_t(header.width);

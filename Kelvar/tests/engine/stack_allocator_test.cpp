@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kel/engine/sanitizer.h"
 #include "kel/engine/stack_allocator.h"
 #include "support/log_capture.h"
 
@@ -12,7 +13,9 @@ using kel::StackAllocator;
 
 std::uint32_t word_at(const StackAllocator& arena, std::uint64_t offset) {
     std::uint32_t value;
+    KEL_UNPOISON(arena.buffer() + offset, sizeof value);  // tags are poisoned in sanitizer builds
     std::memcpy(&value, arena.buffer() + offset, sizeof value);
+    KEL_POISON(arena.buffer() + offset, sizeof value);
     return value;
 }
 

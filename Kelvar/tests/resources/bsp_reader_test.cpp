@@ -127,6 +127,13 @@ const DamageCase kDamageCases[] = {
     {"model past faces", [](BspWriter& w) { w.models[1].face_count = 2; }, "model 1 refers past"},
     {"no models", [](BspWriter& w) { w.models.clear(); }, "the map has no models"},
     {"light past lighting", [](BspWriter& w) { w.faces[0].light_offset = 1; }, "lie outside the lighting lump"},
+    {"faces sharing their light beyond any lighting lump",
+     [](BspWriter& w) {
+         w.texinfo[0].s[0] = w.texinfo[0].t[1] = 16.0f;  // a 41 x 25 sample grid
+         w.lighting.resize(41 * 25);
+         w.faces.resize(1100, w.faces[0]);  // each image alone fits; together over a million samples
+     },
+     "need more than 1048576 samples"},
     {"brush model off origin", [](BspWriter& w) { w.models[1].origin[2] = 8; }, "brush model 1 has origin (0, 0, 8)"},
     {"no wad key", [](BspWriter& w) { w.entities = "{\n\"classname\" \"worldspawn\"\n}\n"; }, "no \"wad\" key"},
     {"unclosed wad value", [](BspWriter& w) { w.entities = "{\n\"wad\" \"test.wad\" \n}\n"; }, "not closed"},

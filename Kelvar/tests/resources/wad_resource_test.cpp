@@ -97,6 +97,22 @@ TEST_F(WadArchive, DamagedEntriesAreSkippedAndTheRestIsRead) {
     EXPECT_TRUE(load("nodir.wad")->m_wad_textures.empty());
 }
 
+TEST_F(WadArchive, EntriesSharingTheirTexelsCannotMultiplyTheMemory) {
+    WadWriter w;
+    w.add_texture("big", 256, 256, std::vector<std::uint8_t>(256 * 256, 3));
+    for (int i = 0; i < 200; ++i) {
+        w.add_texture_header_only("alias" + std::to_string(i), 1, 1);
+        w.entries.back().offset_override = 12;  // the data of "big" again
+    }
+    w.write("aliases.wad");
+
+    LogCapture log;
+    const auto wad = load("aliases.wad");
+    ASSERT_EQ(wad->m_wad_textures.size(), 1u) << "the file holds the texels of one texture only";
+    EXPECT_EQ(wad->m_wad_textures[0].name, "big");
+    EXPECT_EQ(log.count(LOG_ERROR, "the textures claim more texels than the file holds; skipped"), 200);
+}
+
 class MapArchive : public test::MapFixture {
 protected:
     static BspWriter map_with_textures(const std::string& wad_value, std::vector<std::string> names) {

@@ -40,6 +40,12 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
     for (const BrushSide& side : source.sides) {
         Plane p;
         if (!plane_from_points(side.points[0], side.points[1], side.points[2], p)) continue;
+        // Beyond the world's extent (or not finite): no brush of the world can use it.
+        if (!(std::fabs(p.dist) <= kWorldExtent)) {
+            reason = "lies outside the world: a side's plane is beyond " + std::to_string(int(kWorldExtent)) +
+                     " units from the origin (line " + std::to_string(side.line) + ")";
+            return false;
+        }
         bool duplicate = false;
         for (const Plane& q : brush_planes) {
             if (dot(p.normal, q.normal) > 1 - 1e-6 && std::fabs(p.dist - q.dist) < 0.01) duplicate = true;

@@ -33,27 +33,55 @@ double snap(double v) {
 
 }  // namespace
 
-void subdivide_face(const Winding& w, const TexVecs& tex, std::vector<Winding>& out) {
-    for (int axis = 0; axis < 2; ++axis) {
-        const Vec3 v = axis == 0 ? tex.s : tex.t;
+namespace {
+
+// Cuts pieces kSubdivideSize - 16 texture units wide off the face along s, then t.
+// The remainder is handled in the loop, so the depth of recursion stays at most three.
+void subdivide_into(Winding w, const TexVecs& tex, std::vector<Winding>& out) {
+    for (;;) {
+        bool split = false;
+        for (int axis = 0; axis < 2 && !split; ++axis) {
+            const Vec3 v = axis == 0 ? tex.s : tex.t;
+            double mins = 1e30, maxs = -1e30;
+            for (const Vec3& p : w) {
+                const double d = dot(p, v);
+                mins = std::min(mins, d);
+                maxs = std::max(maxs, d);
+            }
+            if (maxs - mins <= kSubdivideSize) continue;
+            const double len = length(v);
+            if (len == 0) continue;
+            const Plane plane{v * (1.0 / len), (mins + kSubdivideSize - 16) / len};
+            Winding front, back;
+            split_winding(w, plane, front, back);
+            if (front.empty() || back.empty()) continue;
+            subdivide_into(std::move(back), tex, out);
+            w = std::move(front);
+            split = true;
+        }
+        if (!split) {
+            out.push_back(std::move(w));
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool subdivide_face(const Winding& w, const TexVecs& tex, std::vector<Winding>& out) {
+    // A tiny texture scale on a large face would need pieces without end.
+    double pieces = 1;
+    for (const Vec3& v : {tex.s, tex.t}) {
         double mins = 1e30, maxs = -1e30;
         for (const Vec3& p : w) {
-            const double d = dot(p, v);
-            mins = std::min(mins, d);
-            maxs = std::max(maxs, d);
+            mins = std::min(mins, dot(p, v));
+            maxs = std::max(maxs, dot(p, v));
         }
-        if (maxs - mins <= kSubdivideSize) continue;
-        const double len = length(v);
-        if (len == 0) continue;
-        const Plane plane{v * (1.0 / len), (mins + kSubdivideSize - 16) / len};
-        Winding front, back;
-        split_winding(w, plane, front, back);
-        if (front.empty() || back.empty()) continue;
-        subdivide_face(back, tex, out);
-        subdivide_face(front, tex, out);
-        return;
+        pieces *= std::max(1.0, std::ceil((maxs - mins) / (kSubdivideSize - 16)));
     }
-    out.push_back(w);
+    if (!(pieces <= double(bsp::MAX_MAP_FACES))) return false;
+    subdivide_into(w, tex, out);
+    return true;
 }
 
 BspEmitter::BspEmitter(PlaneSet& planes, const TextureLibrary& textures, BspData& out)
@@ -248,8 +276,14 @@ int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Bru
         merge_polygons(merged, m_planes[plane_index].normal);
         for (const Winding& whole : merged) {
             pieces.clear();
-            if (src.special) pieces.push_back(whole);
-            else subdivide_face(whole, src.tex, pieces);
+            if (src.special) {
+                pieces.push_back(whole);
+            } else if (!subdivide_face(whole, src.tex, pieces)) {
+                error = "a face with texture \"" + src.texture + "\" (brush at line " +
+                        std::to_string(brushes[static_cast<size_t>(first.brush)].line) + ") would be cut into more than " +
+                        std::to_string(bsp::MAX_MAP_FACES) + " pieces: the face is too large for its texture scale";
+                return -1;
+            }
             for (const Winding& w : pieces) emit_face(tree, node, w, plane_index, texinfo);
         }
     }

@@ -16,7 +16,8 @@ constexpr std::uint32_t TEX_SPECIAL = 1;  // sky and liquids: no lightmap, not s
 constexpr double kSubdivideSize = 240.0;
 
 // Splits a face so that it spans at most kSubdivideSize texture units along s and t.
-void subdivide_face(const Winding& w, const TexVecs& tex, std::vector<Winding>& out);
+// False (nothing added) when that would take more pieces than a map can hold.
+bool subdivide_face(const Winding& w, const TexVecs& tex, std::vector<Winding>& out);
 
 class BspEmitter {
 public:

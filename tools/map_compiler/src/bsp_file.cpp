@@ -177,6 +177,8 @@ bool read_bsp(const std::string& path, BspData& b, std::string& error) {
             return false;
         }
         b.textures.resize(static_cast<size_t>(count));
+        // Records of a well-formed lump do not overlap; together they fit in it.
+        std::uint64_t byte_budget = static_cast<std::uint64_t>(tl.length);
         for (std::int32_t i = 0; i < count; ++i) {
             std::int32_t off;
             std::memcpy(&off, base + 4 + 4 * i, 4);
@@ -191,6 +193,11 @@ bool read_bsp(const std::string& path, BspData& b, std::string& error) {
             if (mt.width <= 4096 && mt.height <= 4096)
                 size += static_cast<std::uint64_t>(mt.width) * mt.height * 85 / 64;
             size = std::min<std::uint64_t>(size, static_cast<std::uint64_t>(tl.length - off));
+            if (size > byte_budget) {
+                error = path + ": texture " + std::to_string(i) + ": the textures claim more bytes than their lump holds";
+                return false;
+            }
+            byte_budget -= size;
             b.textures[static_cast<size_t>(i)].assign(base + off, base + off + size);
         }
     }

@@ -80,9 +80,11 @@ bool texture_to_world(const FaceFrame& fr, double u, double v, Vec3& out) {
     return true;
 }
 
-bool line_clear(const BspData& b, int node, Vec3 p1, Vec3 p2, int depth) {
+// `steps` bounds the walk: a damaged tree may loop back on itself.
+bool line_clear(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& steps) {
     while (node >= 0) {
-        if (depth > 512) return true;
+        if (steps == 0) return true;
+        --steps;
         const bsp::Node& n = b.nodes[static_cast<size_t>(node)];
         const bsp::Plane& pl = b.planes[static_cast<size_t>(n.plane)];
         const Vec3 normal = to_vec(pl.normal);
@@ -94,10 +96,9 @@ bool line_clear(const BspData& b, int node, Vec3 p1, Vec3 p2, int depth) {
         const double frac = front / (front - back);
         const Vec3 mid = p1 + (p2 - p1) * frac;
         const int side = front < 0 ? 1 : 0;
-        if (!line_clear(b, n.children[side], p1, mid, depth + 1)) return false;
+        if (!line_clear(b, n.children[side], p1, mid, steps)) return false;
         node = n.children[side ^ 1];
         p1 = mid;
-        ++depth;
     }
     const size_t leaf = static_cast<size_t>(-1 - node);
     if (leaf >= b.leaves.size()) return true;
@@ -107,7 +108,8 @@ bool line_clear(const BspData& b, int node, Vec3 p1, Vec3 p2, int depth) {
 
 bool point_in_solid(const BspData& b, Vec3 p) {
     int node = b.models[0].head_nodes[0];
-    while (node >= 0) {
+    for (size_t steps = b.nodes.size(); node >= 0; --steps) {
+        if (steps == 0) return false;  // a loop in a damaged tree
         const bsp::Node& n = b.nodes[static_cast<size_t>(node)];
         const bsp::Plane& pl = b.planes[static_cast<size_t>(n.plane)];
         node = n.children[dot(p, to_vec(pl.normal)) - pl.distance >= 0 ? 0 : 1];
@@ -120,7 +122,7 @@ std::vector<std::uint8_t> light_face(const BspData& b, size_t face, const LightS
                                      const LightmapGrid& grid) {
     const FaceFrame fr = face_frame(b, face);
     const Vec3 centre = winding_center(fr.polygon) + fr.normal * 1.0;
-    std::vector<std::uint8_t> out(static_cast<size_t>(grid.size[0] * grid.size[1]));
+    std::vector<std::uint8_t> out(grid.bytes());
     // Lights that can reach the face at all: in front of its plane and within range.
     std::vector<const PointLight*> near;
     for (const PointLight& l : settings.lights) {
@@ -151,7 +153,9 @@ std::vector<std::uint8_t> light_face(const BspData& b, size_t face, const LightS
                     total += add;
                 }
             }
-            const double value = std::clamp(std::max(total * kRangeScale, settings.min_light), 0.0, 255.0);
+            double value = total * kRangeScale;
+            if (std::isnan(value)) value = 0;  // NaN coordinates in a damaged map
+            value = std::clamp(std::max(value, settings.min_light), 0.0, 255.0);
             out[static_cast<size_t>(t * grid.size[0] + s)] = static_cast<std::uint8_t>(value);
         }
     }
@@ -188,7 +192,9 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
 
 bool segment_clear(const BspData& b, Vec3 a, Vec3 c) {
     if (b.models.empty()) return true;
-    return line_clear(b, b.models[0].head_nodes[0], a, c, 0);
+    // A well-formed tree is walked with at most one step per node.
+    size_t steps = 2 * b.nodes.size() + 16;
+    return line_clear(b, b.models[0].head_nodes[0], a, c, steps);
 }
 
 LightmapGrid lightmap_grid(const BspData& b, size_t face) {
@@ -209,8 +215,10 @@ LightmapGrid lightmap_grid(const BspData& b, size_t face) {
             hi = std::max(hi, val);
         }
         const double bmin = std::floor(double(lo / 16.0f)), bmax = std::ceil(double(hi / 16.0f));
+        const double samples = bmax - bmin + 1;
+        if (!(samples >= 1 && samples <= kMaxGridSamples)) return LightmapGrid{};  // NaN, inf or absurd
         g.mins[axis] = bmin * kSampleSpacing;
-        g.size[axis] = static_cast<int>(bmax - bmin) + 1;
+        g.size[axis] = static_cast<int>(samples);
     }
     return g;
 }
@@ -224,9 +232,10 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     std::vector<std::vector<std::uint8_t>> maps(count);
     std::vector<char> has_map(count, 0);
     std::vector<LightmapGrid> grids(count);
+    std::uint64_t lighting_bytes = 0;
     for (size_t f = 0; f < count; ++f) {
         const bsp::Face& face = b.faces[f];
-        if (face.texinfo >= b.texinfo.size() || face.plane >= b.planes.size() ||
+        if (face.texinfo >= b.texinfo.size() || face.plane >= b.planes.size() || face.first_edge < 0 ||
             static_cast<std::uint64_t>(face.first_edge) + face.edge_count > b.surfedges.size()) {
             error = "face " + std::to_string(f) + " refers outside its lumps";
             return false;
@@ -243,8 +252,20 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
                 return false;
             }
         }
-        if (b.texinfo[face.texinfo].flags & TEX_SPECIAL) continue;
+        if (b.texinfo[face.texinfo].flags & TEX_SPECIAL || face.edge_count == 0) continue;
         grids[f] = lightmap_grid(b, f);
+        if (grids[f].size[0] == 0) {
+            error = "face " + std::to_string(f) + " has no usable lightmap grid (its texture axes or corners are "
+                    "not finite or span too much)";
+            return false;
+        }
+        // Checked before any light is computed, so a damaged map cannot make us allocate without bound.
+        lighting_bytes = (lighting_bytes + 3) / 4 * 4 + grids[f].bytes();
+        if (lighting_bytes > bsp::MAX_MAP_LIGHTING) {
+            error = "lighting would need more than " + std::to_string(bsp::MAX_MAP_LIGHTING) + " bytes (at face " +
+                    std::to_string(f) + ")";
+            return false;
+        }
         if (grids[f].size[0] > 18 || grids[f].size[1] > 18) {
             stats.warnings.push_back("face " + std::to_string(f) + " has a lightmap of " +
                                      std::to_string(grids[f].size[0]) + " x " + std::to_string(grids[f].size[1]) +

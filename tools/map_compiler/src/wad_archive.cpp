@@ -50,6 +50,9 @@ bool WadArchive::load(const std::string& path, std::string& error) {
         error = path + ": directory lies outside the file";
         return false;
     }
+    // Entries of a well-formed archive do not overlap: their pixels fit in the file. Damaged
+    // entries sharing bytes would otherwise multiply the memory taken.
+    std::uint64_t byte_budget = data.size();
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = data.data() + dir + 32 * i;
         if (entry[12] != 0x44) continue;
@@ -68,6 +71,14 @@ bool WadArchive::load(const std::string& path, std::string& error) {
             error = path + ": texture " + tex.name + " has an unusable size";
             return false;
         }
+        std::uint64_t pixel_bytes = 0;
+        for (int level = 0; level < 4; ++level)
+            pixel_bytes += static_cast<std::uint64_t>(tex.width >> level) * (tex.height >> level);
+        if (pixel_bytes > byte_budget) {
+            error = path + ": texture " + tex.name + ": the textures claim more bytes than the file holds";
+            return false;
+        }
+        byte_budget -= pixel_bytes;
         // Rebuild the record in the standard layout: header, then levels 0..3 back to back.
         tex.record.assign(40, 0);
         std::memcpy(tex.record.data(), tex.name.c_str(), std::min<size_t>(tex.name.size(), 15));
