@@ -1,5 +1,6 @@
 #include "map_compiler.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,36 @@ BrushKind kind_for_class(const std::string& classname) {
     if (classname == "func_detail_wall") return BrushKind::DetailWall;
     if (classname == "func_detail_illusionary") return BrushKind::Illusionary;
     return BrushKind::Normal;
+}
+
+// The game reads an origin as three whole numbers and refuses the map otherwise, while
+// editors write fractions for entities placed off the grid: such origins are written
+// rounded to whole units, with a warning. Text that is not three numbers is left as it is.
+void write_whole_unit_origin(EntityKeys& keys, const MapEntity& e, const std::string& map_path,
+                             CompileStats& stats) {
+    for (auto& [key, value] : keys) {
+        if (key != "origin") continue;
+        double v[3];
+        char rest = 0;
+        if (std::sscanf(value.c_str(), "%lf %lf %lf %c", &v[0], &v[1], &v[2], &rest) != 3) return;
+        bool fractional = false;
+        long long whole[3];
+        for (int i = 0; i < 3; ++i) {
+            if (!std::isfinite(v[i]) || std::fabs(v[i]) > 1.0e9) return;
+            whole[i] = std::llround(v[i]);
+            fractional = fractional || static_cast<double>(whole[i]) != v[i];
+        }
+        const std::string rounded = std::to_string(whole[0]) + " " + std::to_string(whole[1]) + " " +
+                                    std::to_string(whole[2]);
+        if (rounded == value) return;
+        if (fractional) {
+            stats.warnings.push_back(map_path + ":" + std::to_string(e.line) + ": entity " + std::to_string(e.number) +
+                                     " (" + e.classname() + "): origin \"" + value + "\" rounded to \"" + rounded +
+                                     "\"");
+        }
+        value = rounded;
+        return;
+    }
 }
 
 void add_brushes(const MapEntity& e, const std::string& map_path, PlaneSet& planes, ModelInput& model,
@@ -73,6 +104,7 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
             if (e.number != 0) continue;
         }
         EntityKeys keys = e.keys;
+        write_whole_unit_origin(keys, e, map_path, stats);
         if (e.number != 0 && !e.brushes.empty()) {
             const std::string model_name = "*" + std::to_string(models.size());
             bool replaced = false;
