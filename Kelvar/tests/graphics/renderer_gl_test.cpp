@@ -62,6 +62,14 @@ protected:
         renderer->set_projection(m_projection);
     }
 
+    // Camera at `eye` looking at `target` with a 90-degree field of view, +Y up on screen.
+    void look_down_wide(const glm::vec3& eye, const glm::vec3& target) {
+        m_view = glm::lookAt(eye, target, glm::vec3(0, 1, 0));
+        m_projection = glm::perspective(glm::radians(90.0f), 640.0f / 360.0f, 1.0f, 4000.0f);
+        renderer->set_view(m_view);
+        renderer->set_projection(m_projection);
+    }
+
     // Internal pixel a world point lands on.
     glm::ivec2 pixel_of(const glm::vec3& world) const {
         const glm::vec4 clip = m_projection * m_view * glm::vec4(world, 1.0f);
@@ -433,10 +441,7 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     EXPECT_EQ(renderer->m_map_polygon_vertex_counts[0], 6u);
 
     renderer->begin_frame();
-    m_view = glm::lookAt(glm::vec3(32, 24, 60), glm::vec3(32, 24, 0), glm::vec3(0, 1, 0));
-    m_projection = glm::perspective(glm::radians(90.0f), 640.0f / 360.0f, 1.0f, 4000.0f);
-    renderer->set_view(m_view);
-    renderer->set_projection(m_projection);
+    look_down_wide({32, 24, 60}, {32, 24, 0});
     renderer->tick(0.0f);
     const auto pixels = scene_pixels();
     save("kelvar_map_strip.png", pixels, 640, 360);
@@ -492,10 +497,7 @@ TEST_F(RendererGl, AMissingMapTextureDrawsTheCheckerboardAndLaterTexturesStillDr
     EXPECT_EQ(renderer->m_map_polygon_textures[1], renderer->texture_name(renderer->m_missing_texture.id));
 
     renderer->begin_frame();
-    m_view = glm::lookAt(glm::vec3(112, 32, 100), glm::vec3(112, 32, 0), glm::vec3(0, 1, 0));
-    m_projection = glm::perspective(glm::radians(90.0f), 640.0f / 360.0f, 1.0f, 4000.0f);
-    renderer->set_view(m_view);
-    renderer->set_projection(m_projection);
+    look_down_wide({112, 32, 100}, {112, 32, 0});
     renderer->tick(0.0f);
     const auto pixels = scene_pixels();
     save("kelvar_map_missing_texture.png", pixels, 640, 360);
