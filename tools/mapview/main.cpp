@@ -89,12 +89,11 @@ int main(int argc, char** argv) {
     }
     renderer.load_bsp(map);
     if (options->fog_distance) renderer.set_fog(renderer.m_fog_colour, *options->fog_distance);
-    std::size_t map_polygons = renderer.m_map_polygon_buffers.size();
+    std::size_t map_polygons = renderer.m_map_polygon_vertex_counts.size();
     if (options->skip_map_pass) {
-        // Same upload, nothing for the map and shadow passes to walk.
-        renderer.m_map_polygon_buffers.clear();
-        renderer.m_map_polygon_textures.clear();
-        renderer.m_map_polygon_vertex_counts.clear();
+        // Same upload, nothing for the map and shadow passes to draw.
+        renderer.m_map_draws.clear();
+        renderer.m_map_vertex_count = 0;
         map_polygons = 0;
     }
 

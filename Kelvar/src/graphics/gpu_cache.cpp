@@ -29,8 +29,9 @@ unsigned int Renderer::upload_texture(ResourceHandle handle) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), texture->width, texture->height, 0, format,
                      GL_UNSIGNED_BYTE, texture->pixels);
-        glGenerateMipmap(GL_TEXTURE_2D);
     }
+    // Every sampler reads level 0 only (nearest, no mipmaps), so no other level is made.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     m_gpu_textures[handle.id] = name;
@@ -44,7 +45,7 @@ void Renderer::upload_mesh(ResourceHandle handle) {
         m_gpu_meshes.erase(it);
     }
     const MeshResource* mesh = m_resources->get<MeshResource>(handle);
-    const GpuMesh gpu = upload_vertex_buffer(mesh->vertices, mesh->vertex_count, false);
+    const GpuMesh gpu = upload_vertex_buffer(mesh->vertices, mesh->vertex_count);
     m_gpu_meshes[handle.id] = gpu;
 }
 
@@ -58,26 +59,27 @@ std::uint64_t Renderer::mesh_vertex_count(ResourceHandle mesh) const {
 }
 
 void Renderer::clear_map_data() {
-    // Lightmaps go too: their names differ from map to map and would pile up.
-    std::vector<GLuint> textures = m_map_textures;
-    textures.insert(textures.end(), m_map_lightmaps.begin(), m_map_lightmaps.end());
-    for (GLuint texture : textures) {
+    // Each surface texture is removed under the id it was uploaded with, unless
+    // that id has been uploaded again since (it then holds another GL name).
+    for (std::size_t n = 0; n < m_map_textures.size(); ++n) {
+        GLuint texture = m_map_textures[n];
+        const auto it = m_gpu_textures.find(m_map_texture_ids[n]);
+        if (it != m_gpu_textures.end() && it->second == texture) m_gpu_textures.erase(it);
         glDeleteTextures(1, &texture);
-        for (auto it = m_gpu_textures.begin(); it != m_gpu_textures.end();) {
-            it = it->second == texture ? m_gpu_textures.erase(it) : std::next(it);
-        }
     }
-    for (const GpuMesh& polygon : m_map_polygon_buffers) {
-        glDeleteVertexArrays(1, &polygon.vertex_array);
-        glDeleteBuffers(1, &polygon.buffer);
-    }
+    if (m_map_lightmap_atlas != 0) glDeleteTextures(1, &m_map_lightmap_atlas);
+    glDeleteVertexArrays(1, &m_map_geometry.vertex_array);
+    glDeleteBuffers(1, &m_map_geometry.buffer);
+    m_map_geometry = {};
+    m_map_lightmap_atlas = 0;
+    m_map_lightmap_atlas_size = {0, 0};
+    m_map_vertex_count = 0;
     m_map_textures.clear();
-    m_map_lightmaps.clear();
-    m_map_polygon_buffers.clear();
+    m_map_texture_ids.clear();
+    m_map_draws.clear();
     m_map_polygon_textures.clear();
-    m_map_polygon_lightmaps.clear();
+    m_map_polygon_lightmap_rects.clear();
     m_map_polygon_vertex_counts.clear();
-    m_map_polygon_lightmap_transforms.clear();
 }
 
 }  // namespace kel

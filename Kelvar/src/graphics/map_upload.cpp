@@ -1,11 +1,14 @@
-// GPU copy of a compiled map: surface textures, lightmaps, one buffer per face
-// polygon, and the brush-model meshes drawn by the mesh pass.
+// GPU copy of a compiled map: surface textures, every face polygon in one
+// buffer grouped by surface texture, the lightmaps packed into one atlas, and
+// the brush-model meshes drawn by the mesh pass.
 #include <algorithm>
+#include <cstring>
 #include <set>
+#include <unordered_map>
 
 #include "graphics/gl_includes.h"
-#include "graphics/vertex_buffer.h"
 #include "kel/core/log.h"
+#include "kel/graphics/lightmap_atlas.h"
 #include "kel/graphics/renderer.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/resource_manager.h"
@@ -14,14 +17,87 @@ namespace kel {
 
 namespace {
 
+// Vertex of the map buffer: the map vertex's position, normal and texture
+// coordinate, and its face's lightmap transform and atlas rectangle.
+struct MapVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 uv;
+    glm::vec4 lightmap_transform;
+    std::uint16_t lightmap_rect[4];
+};
+static_assert(sizeof(MapVertex) == 56);
+
 const LightmapRecord* find_lightmap_record(const BspResource& map, std::int32_t face) {
     const auto it = std::lower_bound(map.m_lightmaps.begin(), map.m_lightmaps.end(), face,
                                      [](const LightmapRecord& r, std::int32_t f) { return r.face_index < f; });
     return it != map.m_lightmaps.end() && it->face_index == face ? &*it : nullptr;
 }
 
-GpuMesh upload_polygon(const std::vector<Vertex>& vertices) {
-    return upload_vertex_buffer(vertices.data(), vertices.size(), true);
+GpuMesh upload_map_vertices(const std::vector<MapVertex>& vertices) {
+    GpuMesh gpu;
+    glCreateBuffers(1, &gpu.buffer);
+    glNamedBufferData(gpu.buffer, GLsizeiptr(vertices.size() * sizeof(MapVertex)), vertices.data(), GL_STATIC_DRAW);
+    glCreateVertexArrays(1, &gpu.vertex_array);
+    const GLuint vao = gpu.vertex_array;
+    glVertexArrayVertexBuffer(vao, 0, gpu.buffer, 0, sizeof(MapVertex));
+    const struct {
+        GLuint location;
+        GLint components;
+        GLuint offset;
+    } floats[] = {{0, 3, offsetof(MapVertex, position)},
+                  {1, 3, offsetof(MapVertex, normal)},
+                  {2, 2, offsetof(MapVertex, uv)},
+                  {3, 4, offsetof(MapVertex, lightmap_transform)}};
+    for (const auto& a : floats) {
+        glEnableVertexArrayAttrib(vao, a.location);
+        glVertexArrayAttribFormat(vao, a.location, a.components, GL_FLOAT, GL_FALSE, a.offset);
+        glVertexArrayAttribBinding(vao, a.location, 0);
+    }
+    glEnableVertexArrayAttrib(vao, 4);
+    glVertexArrayAttribIFormat(vao, 4, 4, GL_UNSIGNED_SHORT, offsetof(MapVertex, lightmap_rect));
+    glVertexArrayAttribBinding(vao, 4, 0);
+    return gpu;
+}
+
+// Copies every placed lightmap into one RGBA picture and uploads it.
+GLuint upload_lightmap_atlas(const BspResource& map, const LightmapAtlasLayout& layout) {
+    if (layout.size.x <= 0 || layout.size.y <= 0) return 0;
+    const std::size_t row_bytes = std::size_t(layout.size.x) * 4;
+    std::vector<std::uint8_t> pixels(row_bytes * std::size_t(layout.size.y), 0);
+    for (std::size_t n = 0; n < map.m_lightmaps.size(); ++n) {
+        if (!layout.placed[n]) continue;
+        const LightmapRecord& record = map.m_lightmaps[n];
+        const glm::ivec2 origin = layout.origins[n];
+        const std::size_t channels = std::size_t(std::max(record.channels, 1));
+        for (std::int32_t y = 0; y < record.height; ++y) {
+            std::uint8_t* out = &pixels[std::size_t(origin.y + y) * row_bytes + std::size_t(origin.x) * 4];
+            const std::uint8_t* in = record.pixels.data() + std::size_t(y) * std::size_t(record.width) * channels;
+            if (channels == 4) {
+                std::memcpy(out, in, std::size_t(record.width) * 4);
+                continue;
+            }
+            for (std::int32_t x = 0; x < record.width; ++x, out += 4, in += channels) {
+                out[0] = in[0];
+                out[1] = in[channels > 1 ? 1 : 0];
+                out[2] = in[channels > 2 ? 2 : 0];
+                out[3] = 255;
+            }
+        }
+    }
+    GLuint atlas = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &atlas);
+    glTextureStorage2D(atlas, 1, GL_RGBA8, layout.size.x, layout.size.y);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTextureSubImage2D(atlas, 0, 0, 0, layout.size.x, layout.size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTextureParameteri(atlas, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(atlas, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return atlas;
+}
+
+bool record_is_usable(const LightmapRecord& record) {
+    return record.width > 0 && record.height > 0 && record.channels > 0 &&
+           record.pixels.size() >= std::size_t(record.width) * std::size_t(record.height) * std::size_t(record.channels);
 }
 
 }  // namespace
@@ -41,19 +117,50 @@ void Renderer::load_bsp(ResourceHandle handle) {
         const ResourceHandle texture = map.m_texture_handles[slot];
         if (texture.id == 0 || !uploaded.insert(texture.id).second) continue;
         m_map_textures.push_back(upload_texture(texture));
-    }
-    const GLuint missing = texture_name(m_missing_texture.id);
-    for (const auto& [face, lightmap] : map.m_lightmap_textures) {
-        if (lightmap.is_valid()) m_map_lightmaps.push_back(upload_texture(lightmap));
+        m_map_texture_ids.push_back(texture.id);
     }
 
-    // One group per face of the world model, as the polygon list keeps them
-    // (faces of at least two edges).
+    upload_map_geometry(map);
+
+    for (std::uint64_t model = 1; model < map.m_num_models; ++model) {
+        if (map.m_model_meshes[model].is_valid()) upload_mesh(map.m_model_meshes[model]);
+    }
+    log_format(LOG_INFO, "Uploaded map: %zu polygons, %zu textures, %zu lightmaps", m_map_polygon_textures.size(),
+               m_map_textures.size(), map.m_lightmaps.size());
+}
+
+void Renderer::upload_map_geometry(const BspResource& map) {
+    // Lightmaps: one atlas, each face's image at its own rectangle.
+    std::vector<glm::ivec2> sizes;
+    sizes.reserve(map.m_lightmaps.size());
+    for (const LightmapRecord& record : map.m_lightmaps) {
+        sizes.push_back(record_is_usable(record) ? glm::ivec2(record.width, record.height) : glm::ivec2(0));
+    }
+    GLint max_texture_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
+    // Rectangles travel as 16-bit integers in the vertex buffer.
+    const LightmapAtlasLayout layout = pack_lightmap_atlas(sizes, std::clamp<GLint>(max_texture_size, 1, 65535));
+    for (std::size_t n = 0; n < sizes.size(); ++n) {
+        if (!layout.placed[n] && sizes[n] != glm::ivec2(0)) {
+            log_format(LOG_WARNING, "Lightmap of face %d does not fit the lightmap atlas; the face is drawn unlit",
+                       map.m_lightmaps[n].face_index);
+        }
+    }
+    m_map_lightmap_atlas = upload_lightmap_atlas(map, layout);
+    m_map_lightmap_atlas_size = layout.size;
+
+    // One group of vertices per surface texture, in the order the textures first appear.
+    const GLuint missing = texture_name(m_missing_texture.id);
+    std::vector<std::vector<MapVertex>> groups;
+    std::vector<GLuint> group_textures;
+    std::unordered_map<GLuint, std::size_t> group_of_texture;
+
     if (map.m_num_models > 0) {
         const bsp::Model& world = map.m_models[0];
         const std::vector<Polygon> polygons = model_polygons(map, 0);
         std::size_t next_polygon = 0;
         std::vector<Vertex> triangles;
+        // Faces of at least two edges, as the polygon list keeps them.
         for (std::int32_t i = 0; i < world.face_count && next_polygon < polygons.size(); ++i) {
             const std::int32_t face = world.first_face + i;
             if (map.m_faces[face].edge_count < 2) continue;
@@ -62,27 +169,44 @@ void Renderer::load_bsp(ResourceHandle handle) {
             triangulate_polygon(polygon, triangles);
             if (triangles.empty()) continue;
 
-            const LightmapRecord* record = find_lightmap_record(map, face);
-            for (Vertex& v : triangles) v.lightmap_index = record ? face : 0;
             const std::uint32_t slot = std::uint32_t(std::max(triangles.front().texture_index, 0));
             const std::uint32_t texture_id = slot < bsp::MAX_MAP_TEXTURES ? map.m_texture_handles[slot].id : 0;
-            const auto lightmap = map.m_lightmap_textures.find(face);
-            const std::uint32_t lightmap_id = lightmap != map.m_lightmap_textures.end() ? lightmap->second.id : 0;
+            const GLuint texture = texture_id != 0 ? texture_name(texture_id) : missing;
 
-            m_map_polygon_buffers.push_back(upload_polygon(triangles));
-            m_map_polygon_textures.push_back(texture_id != 0 ? texture_name(texture_id) : missing);
-            m_map_polygon_lightmaps.push_back(lightmap_id != 0 ? texture_name(lightmap_id) : 0);
+            glm::vec4 transform(0.0f);
+            glm::ivec4 rect(0);
+            if (const LightmapRecord* record = find_lightmap_record(map, face)) {
+                const std::size_t n = std::size_t(record - map.m_lightmaps.data());
+                if (layout.placed[n]) {
+                    transform = record->uv_to_lightmap;
+                    rect = {layout.origins[n], record->width, record->height};
+                }
+            }
+
+            auto [it, added] = group_of_texture.try_emplace(texture, groups.size());
+            if (added) {
+                groups.emplace_back();
+                group_textures.push_back(texture);
+            }
+            std::vector<MapVertex>& group = groups[it->second];
+            for (const Vertex& v : triangles) {
+                group.push_back({v.position, v.normal, v.uv, transform,
+                                 {std::uint16_t(rect.x), std::uint16_t(rect.y), std::uint16_t(rect.z),
+                                  std::uint16_t(rect.w)}});
+            }
+            m_map_polygon_textures.push_back(texture);
+            m_map_polygon_lightmap_rects.push_back(rect);
             m_map_polygon_vertex_counts.push_back(triangles.size());
-            m_map_polygon_lightmap_transforms.push_back(record && lightmap_id != 0 ? record->uv_to_lightmap
-                                                                                  : glm::vec4(0.0f));
         }
     }
 
-    for (std::uint64_t model = 1; model < map.m_num_models; ++model) {
-        if (map.m_model_meshes[model].is_valid()) upload_mesh(map.m_model_meshes[model]);
+    std::vector<MapVertex> vertices;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        m_map_draws.push_back({group_textures[g], std::int32_t(vertices.size()), std::int32_t(groups[g].size())});
+        vertices.insert(vertices.end(), groups[g].begin(), groups[g].end());
     }
-    log_format(LOG_INFO, "Uploaded map: %zu polygons, %zu textures, %zu lightmaps", m_map_polygon_buffers.size(),
-               m_map_textures.size(), m_map_lightmaps.size());
+    m_map_vertex_count = vertices.size();
+    m_map_geometry = upload_map_vertices(vertices);
 }
 
 }  // namespace kel

@@ -171,7 +171,9 @@ ShaderProgram Renderer::load_program(const char* base_path) {
     ShaderProgram program;
     program.handle = m_resources->load(base_path, ResourceType::Shader);
     if (program.handle.is_valid()) {
-        program.program = m_resources->get<ShaderResource>(program.handle)->program;
+        const ShaderResource* shader = m_resources->get<ShaderResource>(program.handle);
+        program.program = shader->program;
+        program.tessellated = shader->has_tessellation;
     } else {
         log_format(LOG_ERROR, "Shader program %s is not available", base_path);
     }
@@ -213,8 +215,14 @@ void Renderer::begin_frame() {
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, m_scene_framebuffer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The present quad covers the window wherever its size is a whole multiple
+    // of the scale; only the strips it leaves need the clear colour. Nothing
+    // drawn into the window uses its depth.
+    const PresentViewport viewport = present_viewport(m_window_size.x, m_window_size.y, m_pixel_scale);
+    if (viewport.width != m_window_size.x || viewport.height != m_window_size.y) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     m_point_lights.clear();
     m_mesh_draws.clear();
@@ -236,9 +244,11 @@ void Renderer::present() {
     glBindVertexArray(m_quad_vao);
     glBindTextureUnit(0, m_scene_colour);
     glBindTextureUnit(1, 0);
-    glEnable(GL_DEPTH_TEST);
+    // The quad replaces every pixel it covers: no depth test.
+    glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDrawArrays(GL_TRIANGLES, 0, 6);
+    glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
 }
 

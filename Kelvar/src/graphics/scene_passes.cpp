@@ -1,4 +1,5 @@
 // Renderer::tick: the passes of one frame, in their fixed order, then present.
+#include <algorithm>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -37,6 +38,8 @@ void set_float_uniform(GLuint program, const char* name, float value) {
 // reverses the winding of its triangles: their front faces then wind clockwise.
 GLenum front_face_for(const glm::vec3& scale) { return scale.x * scale.y * scale.z < 0.0f ? GL_CW : GL_CCW; }
 
+GLenum primitive_mode(const ShaderProgram& program) { return program.tessellated ? GL_PATCHES : GL_TRIANGLES; }
+
 }  // namespace
 
 void Renderer::tick(float) {
@@ -61,6 +64,13 @@ void Renderer::tick(float) {
 
 void Renderer::shadow_pass() {
     KEL_PROFILE_SCOPE("DrawShadows");
+    // Only lights with a shadow_index read the maps, so they are cleared only
+    // while some light has one, and once more on the frame after the last.
+    const bool in_use = std::any_of(m_point_lights.begin(), m_point_lights.end(),
+                                    [](const GpuPointLight& light) { return light.shadow_index >= 0.0f; });
+    const bool clear = in_use || m_shadow_maps_used_last_frame;
+    m_shadow_maps_used_last_frame = in_use;
+    if (!clear) return;
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_framebuffer);
     glNamedFramebufferTexture(m_shadow_framebuffer, GL_DEPTH_ATTACHMENT, m_shadow_maps, 0);
@@ -86,10 +96,10 @@ void Renderer::shadow_pass() {
 
         m_frame_uniforms_data->model = glm::mat4(1.0f);
         send_frame_uniforms();
-        for (std::size_t k = 0; k < m_map_polygon_buffers.size(); ++k) {
-            glBindVertexArray(m_map_polygon_buffers[k].vertex_array);
-            glEnable(GL_CULL_FACE);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_map_polygon_vertex_counts[k]));
+        glEnable(GL_CULL_FACE);
+        if (m_map_vertex_count > 0) {
+            glBindVertexArray(m_map_geometry.vertex_array);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_map_vertex_count));
         }
         for (const MeshDraw& draw : m_mesh_draws) {
             m_frame_uniforms_data->model = object_transform(draw.position, draw.rotation, draw.scale);
@@ -115,6 +125,7 @@ void Renderer::frame_setup() {
     glBindBufferBase(GL_UNIFORM_BUFFER, kShadowUniformBinding, m_shadow_uniforms);
     glBindFramebuffer(GL_FRAMEBUFFER, m_scene_framebuffer);
     glEnable(GL_CULL_FACE);
+    // Programs with a tessellation stage get patches of three vertices at these levels.
     const float inner[2] = {4.0f, 4.0f};
     const float outer[4] = {3.0f, 3.0f, 3.0f, 1.0f};
     glPatchParameterfv(GL_PATCH_DEFAULT_INNER_LEVEL, inner);
@@ -142,9 +153,8 @@ void Renderer::debug_line_pass() {
 
 void Renderer::map_pass() {
     KEL_PROFILE_SCOPE("DrawBSP");
-    const GLuint program = m_map_program.program;
-    glUseProgram(program);
-    if (m_map_polygon_buffers.size() != m_map_polygon_textures.size()) {
+    glUseProgram(m_map_program.program);
+    if (m_map_polygon_vertex_counts.size() != m_map_polygon_textures.size()) {
         log(LOG_ERROR, "BSP meshes or texture id list is scuffed!");
     }
     m_frame_uniforms_data->model = glm::mat4(1.0f);
@@ -153,25 +163,21 @@ void Renderer::map_pass() {
     m_frame_uniforms_data->material_flag_0 = 1;
     m_frame_uniforms_data->material_flag_1 = 0;
     send_frame_uniforms();
+    if (m_map_draws.empty()) return;
 
-    const GLuint white = texture_name(m_white_texture.id);
-    const GLint lightmap_transform = glGetUniformLocation(program, "lightmap_transform");
-    for (std::size_t k = 0; k < m_map_polygon_buffers.size(); ++k) {
-        glBindVertexArray(m_map_polygon_buffers[k].vertex_array);
-        glBindTextureUnit(0, k < m_map_polygon_textures.size() ? m_map_polygon_textures[k] : 0);
-        const GLuint lightmap = k < m_map_polygon_lightmaps.size() ? m_map_polygon_lightmaps[k] : 0;
-        glBindTextureUnit(3, lightmap != 0 ? lightmap : white);
-        if (k < m_map_polygon_lightmap_transforms.size()) {
-            const glm::vec4& t = m_map_polygon_lightmap_transforms[k];
-            glUniform4f(lightmap_transform, t.x, t.y, t.z, t.w);
-        }
-        glDrawArrays(GL_PATCHES, 0, GLsizei(m_map_polygon_vertex_counts[k]));
+    glBindVertexArray(m_map_geometry.vertex_array);
+    glBindTextureUnit(3, m_map_lightmap_atlas != 0 ? m_map_lightmap_atlas : texture_name(m_white_texture.id));
+    const GLenum mode = primitive_mode(m_map_program);
+    for (const MapDraw& draw : m_map_draws) {
+        glBindTextureUnit(0, draw.texture);
+        glDrawArrays(mode, draw.first_vertex, draw.vertex_count);
     }
 }
 
 void Renderer::mesh_pass() {
     KEL_PROFILE_SCOPE("DrawMeshes");
     glUseProgram(m_mesh_program.program);
+    const GLenum mode = primitive_mode(m_mesh_program);
     for (const MeshDraw& draw : m_mesh_draws) {
         m_frame_uniforms_data->model = object_transform(draw.position, draw.rotation, draw.scale);
         glBindVertexArray(mesh_buffers(draw.mesh.id).vertex_array);
@@ -183,7 +189,7 @@ void Renderer::mesh_pass() {
         const bool textured = draw.texture.resource_type() == ResourceType::Texture;
         glBindTextureUnit(0, textured ? texture_name(draw.texture.id) : texture_name(m_missing_texture.id));
         glFrontFace(front_face_for(draw.scale));
-        glDrawArrays(GL_PATCHES, 0, GLsizei(mesh_vertex_count(draw.mesh)));
+        glDrawArrays(mode, 0, GLsizei(mesh_vertex_count(draw.mesh)));
     }
     glFrontFace(GL_CCW);
 }

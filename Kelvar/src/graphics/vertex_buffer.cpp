@@ -4,7 +4,7 @@
 
 namespace kel {
 
-GpuMesh upload_vertex_buffer(const Vertex* vertices, std::size_t count, bool with_indices) {
+GpuMesh upload_vertex_buffer(const Vertex* vertices, std::size_t count) {
     GpuMesh gpu;
     glGenVertexArrays(1, &gpu.vertex_array);
     glGenBuffers(1, &gpu.buffer);
@@ -17,13 +17,6 @@ GpuMesh upload_vertex_buffer(const Vertex* vertices, std::size_t count, bool wit
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(12));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(24));
-    if (with_indices) {
-        // Integers converted to float, not normalised.
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_INT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(32));
-        glEnableVertexAttribArray(4);
-        glVertexAttribPointer(4, 1, GL_INT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(36));
-    }
     glBindVertexArray(0);
     return gpu;
 }

@@ -7,8 +7,7 @@
 
 namespace kel {
 
-// Attributes 0-2 (position, normal, texture coordinate) always; with
-// `with_indices` also 3 and 4 (texture and lightmap index), as the map pass reads them.
-GpuMesh upload_vertex_buffer(const Vertex* vertices, std::size_t count, bool with_indices);
+// Attributes 0-2: position, normal, texture coordinate (the mesh layout).
+GpuMesh upload_vertex_buffer(const Vertex* vertices, std::size_t count);
 
 }  // namespace kel

@@ -100,6 +100,7 @@ Resource* load_shader_resource(const std::string& path) {
     if (!tess_text.empty()) {
         compile_stage(tess_evaluation, tess_text);
         glAttachShader(program, tess_evaluation);
+        resource->has_tessellation = true;
     }
 
     glLinkProgram(program);

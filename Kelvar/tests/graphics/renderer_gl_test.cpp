@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <fstream>
 #include <memory>
 
 #include "kel/graphics/renderer.h"
@@ -215,6 +216,44 @@ TEST_F(RendererGl, UntexturedDrawsUseThePlaceholderOrWhite) {
     EXPECT_EQ(sprite.g, 255);
     EXPECT_EQ(sprite.b, 255);
     EXPECT_TRUE(renderer->m_animated_quads.empty());
+}
+
+// The shipped programs have no tessellation stage and take plain triangles; a
+// program that has one gets its geometry as patches (triangles would not draw).
+TEST_F(RendererGl, AMeshProgramWithATessellationStageDrawsItsMeshesAsPatches) {
+    const std::filesystem::path shaders = std::filesystem::current_path() / "assets" / "shaders";
+    const std::filesystem::path shipped = std::filesystem::read_symlink(shaders);
+    std::filesystem::remove(shaders);
+    std::filesystem::copy(shipped, shaders);
+    const char* block =
+        "layout(std140, binding = 0) uniform FrameBlock { mat4 view; mat4 projection; mat4 model; };\n";
+    std::ofstream(shaders / "mesh.vert") << "#version 450 core\nlayout(location = 0) in vec3 position;\n"
+                                            "out vec3 corner;\nvoid main() { corner = position; }\n";
+    std::ofstream(shaders / "mesh.tess") << "#version 450 core\nlayout(triangles, equal_spacing, ccw) in;\n"
+                                         << block
+                                         << "in vec3 corner[];\nvoid main() {\n"
+                                            "  vec3 p = gl_TessCoord.x * corner[0] + gl_TessCoord.y * corner[1] +"
+                                            " gl_TessCoord.z * corner[2];\n"
+                                            "  gl_Position = projection * view * model * vec4(p, 1.0);\n}\n";
+    std::ofstream(shaders / "mesh.frag") << "#version 450 core\nout vec4 colour;\n"
+                                            "void main() { colour = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+
+    test::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
+    EXPECT_TRUE(renderer->m_mesh_program.tessellated);
+    EXPECT_FALSE(renderer->m_map_program.tessellated);
+    const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(100.0f));
+    renderer->upload_mesh(floor);
+    renderer->begin_frame();
+    look_down_from(300.0f);
+    MeshDraw draw;
+    draw.mesh = floor;
+    renderer->add_mesh_draw(draw);
+    renderer->tick(0.0f);
+    const Rgba centre = scene_at(scene_pixels(), pixel_of({10.0f, 10.0f, 0.0f}));
+    EXPECT_EQ(centre.r, 255);
+    EXPECT_EQ(centre.g, 0);
+    for (const auto& line : log.lines()) EXPECT_NE(line.level, LOG_WARNING) << line.text;
 }
 
 TEST_F(RendererGl, MirroredMeshesKeepTheirFrontFaces) {
@@ -432,13 +471,16 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     const ResourceHandle map = resources.load((std::filesystem::current_path() / "strip.bsp").string(), ResourceType::Bsp);
     ASSERT_TRUE(map.is_valid());
     renderer->load_bsp(map);
-    ASSERT_EQ(renderer->m_map_polygon_buffers.size(), 2u);
-    EXPECT_EQ(renderer->m_map_polygon_textures.size(), 2u);
+    ASSERT_EQ(renderer->m_map_polygon_textures.size(), 2u);
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
-    EXPECT_EQ(renderer->m_map_lightmaps.size(), 1u);
-    EXPECT_NE(renderer->m_map_polygon_lightmaps[0], 0u);
-    EXPECT_EQ(renderer->m_map_polygon_lightmaps[1], 0u);
+    // One lightmap of 5 x 2 samples in the atlas; the unlit face has none.
+    EXPECT_NE(renderer->m_map_lightmap_atlas, 0u);
+    EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[0], glm::ivec4(0, 0, 5, 2));
+    EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[1], glm::ivec4(0));
     EXPECT_EQ(renderer->m_map_polygon_vertex_counts[0], 6u);
+    // Both faces share their texture: one buffer, one draw.
+    ASSERT_EQ(renderer->m_map_draws.size(), 1u);
+    EXPECT_EQ(renderer->m_map_draws[0].vertex_count, 12);
 
     renderer->begin_frame();
     look_down_wide({32, 24, 60}, {32, 24, 0});
@@ -463,8 +505,9 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
 
     // A second map replaces every polygon of the first.
     renderer->load_bsp(map);
-    EXPECT_EQ(renderer->m_map_polygon_buffers.size(), 2u);
+    EXPECT_EQ(renderer->m_map_polygon_textures.size(), 2u);
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
+    EXPECT_EQ(renderer->m_map_vertex_count, 12u);
 }
 
 // Three faces side by side seen from above, textured from slots 0, 1 and 2; the

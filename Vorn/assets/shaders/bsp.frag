@@ -34,15 +34,17 @@ layout(std140, binding = 1) uniform ShadowBlock {
 };
 
 layout(binding = 0) uniform sampler2D surface_texture;
-layout(binding = 3) uniform sampler2D lightmap;
-// Texture coordinate -> this polygon's lightmap: uv * xy + zw. Zero for faces
-// without a lightmap (the white texture is bound then).
-uniform vec4 lightmap_transform;
+// Every face's lightmap, packed side by side.
+layout(binding = 3) uniform sampler2D lightmap_atlas;
 
 in vec3 world_position;
 in vec3 world_normal;
 in vec2 uv;
-in float view_distance;
+in vec3 view_position;
+// Texture coordinate -> this face's lightmap: uv * xy + zw; zero without a lightmap.
+flat in vec4 face_lightmap_transform;
+// This face's lightmap in the atlas: first texel and size.
+flat in ivec4 face_lightmap_rect;
 out vec4 colour;
 
 layout(binding = 1) uniform sampler2D dithering_lut;
@@ -91,28 +93,29 @@ vec3 dither_to_5_bits(vec3 colour) {
 }
 
 // The light tool's samples sit at texel centres; blend the four around the
-// fragment in the shader (the texture itself is sampled nearest).
-vec3 smooth_lightmap(vec2 lightmap_uv) {
-    ivec2 size = textureSize(lightmap, 0);
+// fragment in the shader (the atlas itself is sampled nearest), never reaching
+// past the edge of the face's own lightmap.
+vec3 smooth_lightmap(vec2 lightmap_uv, ivec4 rect) {
+    ivec2 size = rect.zw;
     vec2 p = lightmap_uv * vec2(size) - 0.5;
     vec2 cell = floor(p);
     vec2 f = p - cell;
-    ivec2 lo = clamp(ivec2(cell), ivec2(0), size - 1);
-    ivec2 hi = clamp(ivec2(cell) + 1, ivec2(0), size - 1);
-    vec3 bottom = mix(texelFetch(lightmap, lo, 0).rgb, texelFetch(lightmap, ivec2(hi.x, lo.y), 0).rgb, f.x);
-    vec3 top = mix(texelFetch(lightmap, ivec2(lo.x, hi.y), 0).rgb, texelFetch(lightmap, hi, 0).rgb, f.x);
+    ivec2 lo = clamp(ivec2(cell), ivec2(0), size - 1) + rect.xy;
+    ivec2 hi = clamp(ivec2(cell) + 1, ivec2(0), size - 1) + rect.xy;
+    vec3 bottom = mix(texelFetch(lightmap_atlas, lo, 0).rgb, texelFetch(lightmap_atlas, ivec2(hi.x, lo.y), 0).rgb, f.x);
+    vec3 top = mix(texelFetch(lightmap_atlas, ivec2(lo.x, hi.y), 0).rgb, texelFetch(lightmap_atlas, hi, 0).rgb, f.x);
     return mix(bottom, top, f.y);
 }
 
 void main() {
     vec4 surface = texture(surface_texture, uv) * tint;
-    bool has_lightmap = lightmap_transform.x != 0.0 || lightmap_transform.y != 0.0;
+    bool has_lightmap = face_lightmap_transform.x != 0.0 || face_lightmap_transform.y != 0.0;
     // Lighting tools store 0..255 with mid-grey as full brightness: double it.
     vec3 baked = has_lightmap
-        ? smooth_lightmap(uv * lightmap_transform.xy + lightmap_transform.zw) * 2.0
+        ? smooth_lightmap(uv * face_lightmap_transform.xy + face_lightmap_transform.zw, face_lightmap_rect) * 2.0
         : vec3(1.0);
     vec3 light = baked;
     if (material_flag_0 != 0) light += point_lighting(world_position, normalize(world_normal));
     vec3 lit = surface.rgb * light;
-    colour = vec4(dither_to_5_bits(apply_fog(lit, view_distance)), 1.0);
+    colour = vec4(dither_to_5_bits(apply_fog(lit, length(view_position))), 1.0);
 }

@@ -1,14 +1,20 @@
 #version 450 core
-// Map polygons in world space; the tessellation stage projects them.
+// Map polygons: world position for lighting, projected position, and the face's
+// place in the lightmap atlas (flat per face).
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 texture_coordinate;
-layout(location = 3) in float texture_index;
-layout(location = 4) in float lightmap_index;
+// Texture coordinate -> this face's lightmap: uv * xy + zw; zero without a lightmap.
+layout(location = 3) in vec4 lightmap_transform;
+// The face's lightmap in the atlas: first texel (x, y) and size (z, w) in texels.
+layout(location = 4) in uvec4 lightmap_rect;
 
-out vec3 tc_world_position;
-out vec3 tc_normal;
-out vec2 tc_uv;
+out vec3 world_position;
+out vec3 world_normal;
+out vec2 uv;
+out vec3 view_position;
+flat out vec4 face_lightmap_transform;
+flat out ivec4 face_lightmap_rect;
 
 struct GpuPointLight {
     vec4 colour_range;  // colour in xyz, range in w
@@ -38,7 +44,12 @@ layout(std140, binding = 0) uniform FrameBlock {
 };
 
 void main() {
-    tc_world_position = (model * vec4(position, 1.0)).xyz;
-    tc_normal = mat3(model) * normal;
-    tc_uv = texture_coordinate;
+    world_position = (model * vec4(position, 1.0)).xyz;
+    world_normal = mat3(model) * normal;
+    uv = texture_coordinate;
+    face_lightmap_transform = lightmap_transform;
+    face_lightmap_rect = ivec4(lightmap_rect);
+    vec4 view_space = view * vec4(world_position, 1.0);
+    view_position = view_space.xyz;
+    gl_Position = projection * view_space;
 }

@@ -40,7 +40,7 @@ layout(binding = 0) uniform sampler2D surface_texture;
 in vec3 world_position;
 in vec3 world_normal;
 in vec2 uv;
-in float view_distance;
+in vec3 view_position;
 out vec4 colour;
 
 layout(binding = 1) uniform sampler2D dithering_lut;
@@ -98,5 +98,5 @@ void main() {
         float sky = 0.55 + 0.25 * normal.z;
         light = vec3(sky) + point_lighting(world_position, normal);
     }
-    colour = vec4(dither_to_5_bits(apply_fog(surface.rgb * light, view_distance)), 1.0);
+    colour = vec4(dither_to_5_bits(apply_fog(surface.rgb * light, length(view_position))), 1.0);
 }

@@ -1,12 +1,13 @@
 #version 450 core
-// Meshes and billboards in world space; the tessellation stage projects them.
+// Meshes and billboards: world position for lighting and the projected position.
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 texture_coordinate;
 
-out vec3 tc_world_position;
-out vec3 tc_normal;
-out vec2 tc_uv;
+out vec3 world_position;
+out vec3 world_normal;
+out vec2 uv;
+out vec3 view_position;
 
 struct GpuPointLight {
     vec4 colour_range;  // colour in xyz, range in w
@@ -36,7 +37,10 @@ layout(std140, binding = 0) uniform FrameBlock {
 };
 
 void main() {
-    tc_world_position = (model * vec4(position, 1.0)).xyz;
-    tc_normal = mat3(model) * normal;
-    tc_uv = texture_coordinate;
+    world_position = (model * vec4(position, 1.0)).xyz;
+    world_normal = mat3(model) * normal;
+    uv = texture_coordinate;
+    vec4 view_space = view * vec4(world_position, 1.0);
+    view_position = view_space.xyz;
+    gl_Position = projection * view_space;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/ext/vector_int4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -38,6 +39,16 @@ struct HandleIdLess {
 struct ShaderProgram {
     ResourceHandle handle;
     unsigned int program = 0;
+    // Programs with a tessellation stage take their geometry as patches.
+    bool tessellated = false;
+};
+
+// One draw of the map: the run of vertices in the map buffer that share a
+// surface texture.
+struct MapDraw {
+    unsigned int texture = 0;
+    std::int32_t first_vertex = 0;
+    std::int32_t vertex_count = 0;
 };
 
 class Renderer {
@@ -117,15 +128,21 @@ public:
     std::map<std::uint32_t, unsigned int> m_gpu_textures;
     std::map<std::uint32_t, GpuMesh> m_gpu_meshes;
     ResourceHandle m_map;
+    // Surface textures of the map (GL names) and the resource ids they were uploaded under.
     std::vector<unsigned int> m_map_textures;
-    std::vector<unsigned int> m_map_lightmaps;
-    std::vector<GpuMesh> m_map_polygon_buffers;
+    std::vector<std::uint32_t> m_map_texture_ids;
+    // Every polygon of the map in one buffer, grouped by surface texture; one
+    // draw per texture. The lightmaps are packed into one atlas texture.
+    GpuMesh m_map_geometry;
+    std::vector<MapDraw> m_map_draws;
+    std::uint64_t m_map_vertex_count = 0;
+    unsigned int m_map_lightmap_atlas = 0;
+    glm::ivec2 m_map_lightmap_atlas_size{0, 0};
+    // Per polygon (same index): surface texture, its lightmap's rectangle in the
+    // atlas (x, y, width, height; all 0 without a lightmap) and its vertex count.
     std::vector<unsigned int> m_map_polygon_textures;
-    std::vector<unsigned int> m_map_polygon_lightmaps;
+    std::vector<glm::ivec4> m_map_polygon_lightmap_rects;
     std::vector<std::uint64_t> m_map_polygon_vertex_counts;
-    // Per polygon: maps a vertex's texture coordinate onto its face's lightmap,
-    // lightmap_uv = uv * xy + zw (the shader uniform "lightmap_transform").
-    std::vector<glm::vec4> m_map_polygon_lightmap_transforms;
 
     // Per-frame lists.
     std::vector<GpuPointLight> m_point_lights;
@@ -145,6 +162,9 @@ public:
 
     // Submissions dropped this frame because the light block was full.
     std::int32_t m_dropped_lights = 0;
+    // Whether the previous frame drew into the shadow maps (they are cleared
+    // only while they are in use, and once more after).
+    bool m_shadow_maps_used_last_frame = false;
 
 private:
     void create_scene_targets(std::int32_t width, std::int32_t height, unsigned int colour_format);
@@ -155,6 +175,7 @@ private:
     void create_pass_vertex_arrays();
     void create_shadow_targets();
     void clear_map_data();
+    void upload_map_geometry(const class BspResource& map);
     std::uint64_t mesh_vertex_count(ResourceHandle mesh) const;
     void scene_viewport() const;
 

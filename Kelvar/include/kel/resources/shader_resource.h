@@ -12,6 +12,9 @@ public:
     static constexpr ResourceType kType = ResourceType::Shader;
 
     std::uint32_t program = 0;
+    // True when the program has a tessellation stage: its geometry is then drawn
+    // as patches of three vertices, otherwise as plain triangles.
+    bool has_tessellation = false;
 };
 
 }  // namespace kel
