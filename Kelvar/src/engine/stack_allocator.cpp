@@ -7,11 +7,17 @@
 // e + 8 (block start to payload), the payload (size rounded up to 4), footer.
 // The block that covers a fresh arena has only its header.
 //
+// The search starts at the first free block rather than at the buffer's start:
+// every block before it is allocated, so the block chosen is the same as a walk
+// from the start would choose, without walking the long run of live blocks a
+// map load leaves (thousands of lightmap images).
+//
 // Under AddressSanitizer all memory outside live payloads is poisoned, so running
 // past the end of an arena buffer (into the red zone arena_allocate adds, a tag,
 // padding or free space) is reported like running past a heap block.
 #include "kel/engine/stack_allocator.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "kel/core/log.h"
@@ -70,7 +76,8 @@ void* StackAllocator::allocate(std::int32_t size, std::int32_t alignment) {
     const std::uint64_t payload = round_up4(static_cast<std::uint64_t>(size));
     const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(m_buffer);
 
-    std::uint64_t offset = 0;
+    std::uint64_t offset = m_search_start;
+    bool passed_a_free_block = false;
     while (offset + 4 <= m_size) {
         std::uint8_t* block = m_buffer + offset;
         const std::uint32_t tag = read_word(block);
@@ -78,6 +85,8 @@ void* StackAllocator::allocate(std::int32_t size, std::int32_t alignment) {
         if (size_of_block == 0) break;  // a damaged tag would otherwise loop forever
 
         if (is_free(tag)) {
+            if (!passed_a_free_block) m_search_start = offset;
+            passed_a_free_block = true;
             const std::uintptr_t p = base + offset;
             // Starting from the remainder (not zero) reproduces the arena's
             // padding: one extra alignment unit when the remainder is over half.
@@ -94,6 +103,8 @@ void* StackAllocator::allocate(std::int32_t size, std::int32_t alignment) {
                     write_word(block + f, rest);
                     write_word(block + size_of_block - 4, rest);
                 }
+                // Taken from the first free block: what follows it is the new start.
+                if (offset == m_search_start) m_search_start = offset + f;
                 KEL_UNPOISON(block + e + 8, static_cast<std::size_t>(size));
                 return block + e + 8;
             }
@@ -125,6 +136,7 @@ void StackAllocator::release(void* payload) {
         }
     }
     KEL_POISON(start, size);
+    m_search_start = std::min<std::uint64_t>(m_search_start, static_cast<std::uint64_t>(start - m_buffer));
     write_word(start, static_cast<std::uint32_t>(size));
     write_word(start + size - 4, static_cast<std::uint32_t>(size));
 }

@@ -113,6 +113,32 @@ TEST(StackAllocator, ReleasingNeighboursInEitherOrderLeavesOneFreeBlock) {
     }
 }
 
+// Holes left by releases are found again wherever the last allocation was made:
+// each request takes the lowest free block it fits in.
+TEST(StackAllocator, EveryRequestTakesTheLowestFreeBlockItFits) {
+    StackAllocator arena(4096);
+    void* a = arena.allocate(100, 4);
+    void* b = arena.allocate(40, 4);
+    void* c = arena.allocate(100, 4);
+    void* d = arena.allocate(40, 4);
+    void* e = arena.allocate(100, 4);
+    ASSERT_TRUE(a && b && c && d && e);
+    const std::uint64_t tail = offset_of(arena, e) + 100 + 4;
+    arena.release(b);
+    arena.release(d);
+
+    // Too big for either hole: after the live blocks.
+    EXPECT_EQ(offset_of(arena, arena.allocate(200, 4)), tail + 8);
+    // Fits the first hole; then the rest of that hole is too small and the second one serves.
+    EXPECT_EQ(arena.allocate(20, 4), b);
+    EXPECT_EQ(arena.allocate(20, 4), d);
+    // A release before every earlier hole is found by the next request.
+    arena.release(a);
+    EXPECT_EQ(arena.allocate(100, 4), a);
+    // The 20 bytes left of the first hole hold exactly an 8-byte request.
+    EXPECT_EQ(offset_of(arena, arena.allocate(8, 4)), offset_of(arena, b) + 32);
+}
+
 TEST(StackAllocator, ReleasingEverythingRestoresTheWholeArena) {
     StackAllocator arena(4096);
     void* blocks[5];

@@ -29,6 +29,8 @@ public:
 private:
     std::uint8_t* m_buffer = nullptr;
     std::uint64_t m_size = 0;
+    // A block start at or before the first free block; allocation searches from here.
+    std::uint64_t m_search_start = 0;
 };
 
 // Process-wide pair of arenas, created on first use and never destroyed.
