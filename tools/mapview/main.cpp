@@ -82,12 +82,34 @@ int main(int argc, char** argv) {
     kel::Renderer renderer(resources);
     if (!renderer.init(options->width, options->height)) return 1;
 
-    const kel::ResourceHandle map = resources.load(map_path, kel::ResourceType::Bsp);
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    const auto ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
+    auto load_start = now();
+    kel::ResourceHandle map = resources.load(map_path, kel::ResourceType::Bsp);
     if (map.is_null()) {
         std::fprintf(stderr, "mapview: %s could not be loaded\n", map_path.c_str());
         return 1;
     }
+    auto upload_start = now();
     renderer.load_bsp(map);
+    glFinish();
+    auto upload_end = now();
+    if (options->bench) {
+        std::printf("mapview: first load %.1f ms (read %.1f ms, GPU upload %.1f ms)\n", ms(load_start, upload_end),
+                    ms(load_start, upload_start), ms(upload_start, upload_end));
+        // A map switch as the game makes one: the old map's GPU data and resources
+        // go, the new one is read and uploaded (here the same map again).
+        load_start = now();
+        resources.unload_resource(map);
+        map = resources.load(map_path, kel::ResourceType::Bsp);
+        upload_start = now();
+        if (map.is_valid()) renderer.load_bsp(map);
+        glFinish();
+        upload_end = now();
+        if (map.is_null()) return 1;
+        std::printf("mapview: map switch %.1f ms (unload and read %.1f ms, GPU upload %.1f ms)\n",
+                    ms(load_start, upload_end), ms(load_start, upload_start), ms(upload_start, upload_end));
+    }
     if (options->fog_distance) renderer.set_fog(renderer.m_fog_colour, *options->fog_distance);
     std::size_t map_polygons = renderer.m_map_polygon_vertex_counts.size();
     if (options->skip_map_pass) {
