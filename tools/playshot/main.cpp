@@ -4,27 +4,17 @@
 // Usage: playshot <output folder>. Exit status: 0 written, 1 failure.
 #include <epoxy/gl.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
 #include <stb_image_write.h>
 
-#include "kel/collision/collision_world.h"
-#include "kel/ecs/components.h"
-#include "kel/ecs/systems/character_controller_system.h"
-#include "kel/engine/engine.h"
-#include "kel/resources/bsp_entity_t.h"
+#include "game_driver.h"
 #include "levels/levels.h"
 
 namespace {
-
-constexpr float kFrameTime = 1.0f / 60.0f;
-constexpr float kPlayerHalfHeight = 28.0f;
 
 struct Shot {
     const char* name;
@@ -62,10 +52,10 @@ bool write_window_png(const std::string& path, glm::ivec2 size) {
 class Session {
 public:
     explicit Session(std::string out_dir) : m_out_dir(std::move(out_dir)) {
-        m_engine.m_frame_observer = [this](const char* step) {
+        m_game.engine().m_frame_observer = [this](const char* step) {
             if (m_capture.empty() || std::string(step) != "renderer_tick") return;
             const std::string path = m_out_dir + "/" + m_capture + ".png";
-            if (write_window_png(path, m_engine.m_renderer.get_window_size())) {
+            if (write_window_png(path, m_game.engine().m_renderer.get_window_size())) {
                 std::printf("playshot: wrote %s\n", path.c_str());
             } else {
                 std::fprintf(stderr, "playshot: could not write %s\n", path.c_str());
@@ -76,87 +66,33 @@ public:
     }
 
     bool start() {
-        m_engine.start("assets/Game.ini");
-        if (!m_engine.m_engine_has_started) return false;
-        vorn::install_game(m_engine);
-        m_engine.m_renderer.update_inverse_internal_size();
-        m_engine.process_pending_map();
-        frames(10);
-        capture("main_menu");
-        // What the Play button does.
-        vorn::start_game(m_engine);
-        m_engine.process_pending_map();
-        frames(5);
-        return player() != entt::null;
+        return m_game.start([this] { capture("main_menu"); });
     }
 
-    void frames(int count) {
-        for (int i = 0; i < count; ++i) m_engine.tick_engine(kFrameTime);
-    }
+    void frames(int count) { m_game.frames(count); }
 
     void capture(const std::string& name) {
         m_capture = name;
         frames(1);
     }
 
-    entt::entity player() {
-        for (const entt::entity entity : registry().view<vorn::Player>()) return entity;
-        return entt::null;
-    }
-
-    const kel::bsp_entity_t* find(const char* classname, int type) {
-        for (const kel::bsp_entity_t& record : m_engine.m_world.m_map.m_entity_records) {
-            if (record.classname != classname) continue;
-            if (type >= 0 && record.get_property_or("Type", 0) != type) continue;
-            return &record;
-        }
-        return nullptr;
-    }
-
-    std::optional<float> floor_below(glm::vec3 point) {
-        const kel::Ray ray{point, glm::vec3(0.0f, 0.0f, -1.0f), 4096.0f};
-        for (const kel::RayCollisionData& hit : m_engine.m_world.m_collision_world.send_ray(ray)) {
-            const auto* collision = registry().try_get<kel::CollisionComponent>(hit.entity);
-            if (collision != nullptr && collision->solid) return point.z - ray.length * hit.fraction;
-        }
-        return std::nullopt;
-    }
-
-    // Stands the player at the point, looking at the target (level, no pitch).
-    bool stand(glm::vec2 at, glm::vec3 target, float turn_degrees = 0.0f) {
-        const entt::entity body = player();
-        const std::optional<float> floor = floor_below(glm::vec3(at, target.z + 8.0f));
-        if (!floor) {
-            std::fprintf(stderr, "playshot: no floor at (%g, %g)\n", at.x, at.y);
-            return false;
-        }
-        kel::Entity(&registry(), body).set_position(glm::vec3(at, *floor + kPlayerHalfHeight + 1.0f));
-        const glm::vec2 look = glm::vec2(target) - at;
-        const glm::quat yaw = glm::angleAxis(std::atan2(look.y, look.x) - glm::half_pi<float>() + glm::radians(turn_degrees), glm::vec3(0, 0, 1));
-        registry().get<kel::TransformComponent>(body).rotation = yaw;
-        const entt::entity camera = registry().get<kel::CharacterController>(body).camera;
-        registry().get<kel::TransformComponent>(camera).rotation = yaw;
-        registry().get<kel::VelocityComponent>(body).velocity = glm::vec3(0.0f);
-        return true;
-    }
-
     bool run_shots() {
         // Walk over the shotgun first so it is in hand for the later pictures.
         bool armed = false;
         for (const Shot& shot : shots()) {
-            const kel::bsp_entity_t* record = find(shot.classname, shot.type);
+            const kel::bsp_entity_t* record = m_game.find(shot.classname, shot.type);
             if (record == nullptr) {
                 std::fprintf(stderr, "playshot: the level has no %s\n", shot.classname);
                 return false;
             }
             if (!armed && std::string(shot.classname) != "gun_pickup") {
-                const kel::bsp_entity_t* shotgun = find("gun_pickup", 0);
-                if (shotgun) stand(glm::vec2(shotgun->origin), shotgun->origin + glm::vec3(0, 100, 0));
+                const kel::bsp_entity_t* shotgun = m_game.find("gun_pickup", 0);
+                if (shotgun) m_game.stand(glm::vec2(shotgun->origin), shotgun->origin + glm::vec3(0, 100, 0));
                 frames(20);
                 armed = true;
             }
-            registry().get<vorn::Player>(player()).health = 100;
-            if (!stand(glm::vec2(record->origin) + shot.offset, record->origin, shot.turn_degrees)) return false;
+            player().health = 100;
+            if (!m_game.stand(glm::vec2(record->origin) + shot.offset, record->origin, shot.turn_degrees)) return false;
             frames(shot.frames);
             capture(shot.name);
         }
@@ -165,32 +101,32 @@ public:
 
     // Both keys in the HUD in front of the boss door, then the door open, then the win menu.
     bool collect_keys_and_win() {
-        const kel::bsp_entity_t* key = find("item_pickup", 4);
-        const kel::bsp_entity_t* boss_key = find("item_pickup", 5);
-        const kel::bsp_entity_t* door = find("door_boss_y", -1);
-        const kel::bsp_entity_t* end = find("info_level_end", -1);
+        const kel::bsp_entity_t* key = m_game.find("item_pickup", 4);
+        const kel::bsp_entity_t* boss_key = m_game.find("item_pickup", 5);
+        const kel::bsp_entity_t* door = m_game.find("door_boss_y");
+        const kel::bsp_entity_t* end = m_game.find("info_level_end");
         if (!key || !boss_key || !door || !end) return false;
-        registry().get<vorn::Player>(player()).health = 100;
-        if (!stand(glm::vec2(key->origin), key->origin + glm::vec3(100, 0, 0))) return false;
+        player().health = 100;
+        if (!m_game.stand(glm::vec2(key->origin), key->origin + glm::vec3(100, 0, 0))) return false;
         frames(10);
-        if (!stand(glm::vec2(boss_key->origin), boss_key->origin + glm::vec3(100, 0, 0))) return false;
+        if (!m_game.stand(glm::vec2(boss_key->origin), boss_key->origin + glm::vec3(100, 0, 0))) return false;
         frames(10);
-        if (!stand(glm::vec2(door->origin) + glm::vec2(-8.0f, -180.0f), door->origin)) return false;
+        if (!m_game.stand(glm::vec2(door->origin) + glm::vec2(-8.0f, -180.0f), door->origin)) return false;
         frames(10);
         capture("hud_keys");
-        if (!stand(glm::vec2(door->origin) + glm::vec2(-8.0f, -40.0f), door->origin)) return false;
+        if (!m_game.stand(glm::vec2(door->origin) + glm::vec2(-8.0f, -40.0f), door->origin)) return false;
         frames(60);
         capture("boss_door_open");
-        if (!stand(glm::vec2(end->origin), end->origin + glm::vec3(0, 100, 0))) return false;
+        if (!m_game.stand(glm::vec2(end->origin), end->origin + glm::vec3(0, 100, 0))) return false;
         frames(10);
         capture("win");
         return true;
     }
 
-    entt::registry& registry() { return m_engine.m_world.m_registry; }
-
 private:
-    kel::Engine m_engine;
+    vorn::Player& player() { return m_game.registry().get<vorn::Player>(m_game.player()); }
+
+    vorn_tools::GameDriver m_game{"playshot"};
     std::string m_out_dir;
     std::string m_capture;
     bool m_failed = false;

@@ -149,7 +149,10 @@ void Engine::run() {
 }
 
 void Engine::tick_engine(float dt) {
-    m_renderer.begin_frame();
+    {
+        KEL_PROFILE_SCOPE("Renderer::begin_frame");
+        m_renderer.begin_frame();
+    }
     observe("begin_frame");
     m_debug_menu.begin_frame();
     observe("debug_menu_begin");
@@ -176,7 +179,10 @@ void Engine::tick_engine(float dt) {
 
     m_debug_menu.end_frame();
     observe("debug_menu_end");
-    m_renderer.end_frame();
+    {
+        KEL_PROFILE_SCOPE("Renderer::end_frame");
+        m_renderer.end_frame();
+    }
     observe("end_frame");
 
     process_pending_map();
@@ -226,13 +232,17 @@ void Engine::render_engine(float dt) {
     render_game();
     observe("render_game");
     if (m_draw_collision) m_world.m_collision_world.debug_draw(&m_collision_drawer);
-    m_renderer.tick(dt);
+    {
+        KEL_PROFILE_SCOPE("Renderer::tick");
+        m_renderer.tick(dt);
+    }
     observe("renderer_tick");
     m_debug_menu.tick(*this);
     observe("debug_menu_tick");
 }
 
 void Engine::render_game() {
+    KEL_PROFILE_SCOPE("Engine::render_game");
     m_world.m_cursor_locked = Input::get_cursor_mode() == CURSOR_DISABLED;
 
     entt::registry& registry = m_world.m_registry;

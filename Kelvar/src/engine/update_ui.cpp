@@ -2,6 +2,7 @@
 // by the arrow keys, the D-pad and the sticks, with Enter or gamepad A to press.
 #include <glm/vec2.hpp>
 
+#include "kel/core/profile.h"
 #include "kel/ecs/components.h"
 #include "kel/engine/engine.h"
 #include "kel/engine/input.h"
@@ -17,6 +18,7 @@ bool inside(const UIComponent& ui, glm::vec2 p) {
 }  // namespace
 
 void Engine::update_ui() {
+    KEL_PROFILE_SCOPE("Engine::update_ui");
     entt::registry& registry = m_world.m_registry;
     if (Input::get_cursor_mode() != CURSOR_NORMAL) {
         for (auto [entity, ui, button] : registry.view<UIComponent, ClickableComponent>().each()) {

@@ -141,7 +141,10 @@ void World::tick(float dt) {
         KEL_PROFILE_SCOPE("GameTick");
         m_game_tick(*m_game_user, dt);
     }
-    m_collision_world.tick(dt, m_registry);
+    {
+        KEL_PROFILE_SCOPE("CollisionStep");
+        m_collision_world.tick(dt, m_registry);
+    }
     m_pending_deletes.clear();
 }
 
