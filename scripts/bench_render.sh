@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
 # Renderer benchmark: frames per second and CPU milliseconds per frame drawing
 # the real maps at a 1280 x 720 window from fixed cameras (info_player_start
-# turned to four headings), with and without the map pass. Needs ../shared/testdata.
+# turned to four headings), with and without the map pass (needs
+# ../shared/testdata; skipped without it), then gamebench: the game itself along
+# a fixed route through the first level, its frame split into parts.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh" >/dev/null
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" --target mapview >/dev/null
+cmake --build "$root/build" --target mapview gamebench >/dev/null
 frames="${FRAMES:-60}"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-for map in LQ_greenwood.bsp lq_fw1.bsp; do
-  for yaw in 0 90 180 270; do
-    for mode in "" "--skip-map-pass"; do
-      line="$(bash "$root/scripts/mapview_real.sh" "$map" "$out/frame.png" --size 1280x720 --frames "$frames" \
-              --yaw "$yaw" --bench $mode 2>/dev/null | grep '^mapview:')"
-      echo "$map yaw $yaw ${mode:-(full frame)}: ${line#mapview: }"
+real="${VORN_TESTDATA_DIR:-$root/../shared/testdata}/real"
+if [ -d "$real" ]; then
+  for map in LQ_greenwood.bsp lq_fw1.bsp; do
+    for yaw in 0 90 180 270; do
+      for mode in "" "--skip-map-pass"; do
+        line="$(bash "$root/scripts/mapview_real.sh" "$map" "$out/frame.png" --size 1280x720 --frames "$frames" \
+                --yaw "$yaw" --bench $mode 2>/dev/null | grep '^mapview:')"
+        echo "$map yaw $yaw ${mode:-(full frame)}: ${line#mapview: }"
+      done
     done
   done
-done
+else
+  echo "bench_render: $real not found; the real maps are skipped"
+fi
+
+# Only gamebench's own lines are kept: the engine logs to stderr and the map tools,
+# which compile the level at start-up, print to stdout.
+gamebench=("$root/build/tools/gamebench/gamebench")
+if [ -n "${GAMEBENCH_FRAMES:-}" ]; then gamebench+=(--frames "$GAMEBENCH_FRAMES"); fi
+if [ -z "${DISPLAY:-}" ]; then gamebench=(xvfb-run -a -s "-screen 0 1920x1080x24" "${gamebench[@]}"); fi
+"${gamebench[@]}" 2> >(grep '^gamebench:' >&2) | grep -E '^(gamebench:|  )'

@@ -205,7 +205,7 @@ public:
             if (!still_playing(stop)) return false;
         }
         glFinish();
-        m_total.wall_ns = nanoseconds(CLOCK_MONOTONIC) - wall_start;
+        m_run_wall_ns = nanoseconds(CLOCK_MONOTONIC) - wall_start;
         const std::int64_t process_ns = nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - process_start;
         kel::profile::set_sink(nullptr);
 
@@ -264,13 +264,12 @@ private:
         const kel::Renderer& renderer = m_game.engine().m_renderer;
         std::printf("gamebench: %lld frames, %.1f frames/s, %.2f ms/frame wall, %.2f ms/frame CPU (main thread), "
                     "%.2f ms/frame CPU (all threads); %dx%d window, %dx%d picture, %zu stops x %d frames at "
-                    "1/60 s after %d warm-up\n",
-                    static_cast<long long>(frame_sum.count), frames * 1e9 / double(m_total.wall_ns),
-                    double(m_total.wall_ns) * per_frame, double(frame_sum.cpu_ns) * per_frame,
+                    "1/60 s after %d warm-up; per part of the frame below: main-thread CPU "
+                    "(CLOCK_THREAD_CPUTIME_ID) and wall (steady clock) ms/frame\n",
+                    static_cast<long long>(frame_sum.count), frames * 1e9 / double(m_run_wall_ns),
+                    double(m_run_wall_ns) * per_frame, double(frame_sum.cpu_ns) * per_frame,
                     double(process_ns) * per_frame, window.x, window.y, renderer.m_internal_width,
                     renderer.m_internal_height, route().size(), m_options.frames_per_stop, m_options.warm_up);
-        std::printf("  %-26s %9s %9s   (main thread; CPU = CLOCK_THREAD_CPUTIME_ID, wall = steady clock)\n",
-                    "ms/frame", "CPU", "wall");
 
         Times accounted;
         for (const Bucket& bucket : buckets()) {
@@ -290,7 +289,7 @@ private:
         std::int64_t scope_count = 0;
         for (const auto& [name, times] : totals) scope_count += times.count;
         const double scopes_per_frame = double(scope_count) / frames;
-        std::printf("  (profiler: %.0f scopes/frame at %.2f us each, about %.3f ms/frame of CPU in the figures "
+        std::printf("  (profiler: %.0f scopes/frame at %.2f us each: about %.3f ms/frame of the CPU figures "
                     "above%s)\n",
                     scopes_per_frame, cost_ns * 1e-3, scopes_per_frame * cost_ns * 1e-6,
                     g_foreign_samples > 0 ? "; scopes of other threads ignored" : "");
@@ -310,13 +309,14 @@ private:
     }
 
     static void print_line(const char* label, const Times& times, double per_frame) {
-        std::printf("  %-26s %9.3f %9.3f\n", label, double(times.cpu_ns) * per_frame, double(times.wall_ns) * per_frame);
+        std::printf("  %-25s %7.3f CPU %7.3f wall\n", label, double(times.cpu_ns) * per_frame,
+                    double(times.wall_ns) * per_frame);
     }
 
     Options m_options;
     vorn_tools::GameDriver m_game{"gamebench"};
     Times m_frame_sum;
-    Times m_total;
+    std::int64_t m_run_wall_ns = 0;
     std::vector<std::int64_t> m_stop_wall_ns;
 };
 
