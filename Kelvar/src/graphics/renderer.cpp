@@ -70,6 +70,8 @@ GLFWwindow* create_window(std::int32_t width, std::int32_t height) {
     return nullptr;
 }
 
+constexpr const char* kWithoutPointLights = "#define WITHOUT_POINT_LIGHTS\n";
+
 const float kPresentQuad[24] = {
     1.0f, 1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f,
     1.0f, 1.0f, 0.0f,  0.0f,  0.0f,  1.0f, 1.0f, 1.0f, 1.0f, 0.0f,  0.0f,  0.0f,
@@ -150,6 +152,8 @@ bool Renderer::init(std::int32_t width, std::int32_t height) {
     m_sprite_program = load_program("assets/shaders/sprite");
     m_point_light_shadow_program = load_program("assets/shaders/point_light_shadow");
     m_map_program = load_program("assets/shaders/bsp");
+    m_map_program_without_lights = build_program_variant("assets/shaders/bsp", kWithoutPointLights);
+    m_mesh_program_without_lights = build_program_variant("assets/shaders/mesh", kWithoutPointLights);
 
     create_pass_vertex_arrays();
 
@@ -177,6 +181,16 @@ ShaderProgram Renderer::load_program(const char* base_path) {
     } else {
         log_format(LOG_ERROR, "Shader program %s is not available", base_path);
     }
+    return program;
+}
+
+// Variants live as long as the renderer's other GL objects; they are not
+// resources of their own.
+ShaderProgram Renderer::build_program_variant(const char* base_path, const char* defines) const {
+    const CompiledProgram compiled = compile_shader_program(base_path, defines);
+    ShaderProgram program;
+    program.program = compiled.program;
+    program.tessellated = compiled.has_tessellation;
     return program;
 }
 

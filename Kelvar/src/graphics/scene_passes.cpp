@@ -153,7 +153,8 @@ void Renderer::debug_line_pass() {
 
 void Renderer::map_pass() {
     KEL_PROFILE_SCOPE("DrawBSP");
-    glUseProgram(m_map_program.program);
+    const ShaderProgram& program = m_point_lights.empty() ? m_map_program_without_lights : m_map_program;
+    glUseProgram(program.program);
     if (m_map_polygon_vertex_counts.size() != m_map_polygon_textures.size()) {
         log(LOG_ERROR, "BSP meshes or texture id list is scuffed!");
     }
@@ -167,7 +168,7 @@ void Renderer::map_pass() {
 
     glBindVertexArray(m_map_geometry.vertex_array);
     glBindTextureUnit(3, m_map_lightmap_atlas != 0 ? m_map_lightmap_atlas : texture_name(m_white_texture.id));
-    const GLenum mode = primitive_mode(m_map_program);
+    const GLenum mode = primitive_mode(program);
     for (const MapDraw& draw : m_map_draws) {
         glBindTextureUnit(0, draw.texture);
         glDrawArrays(mode, draw.first_vertex, draw.vertex_count);
@@ -176,8 +177,9 @@ void Renderer::map_pass() {
 
 void Renderer::mesh_pass() {
     KEL_PROFILE_SCOPE("DrawMeshes");
-    glUseProgram(m_mesh_program.program);
-    const GLenum mode = primitive_mode(m_mesh_program);
+    const ShaderProgram& program = m_point_lights.empty() ? m_mesh_program_without_lights : m_mesh_program;
+    glUseProgram(program.program);
+    const GLenum mode = primitive_mode(program);
     for (const MeshDraw& draw : m_mesh_draws) {
         m_frame_uniforms_data->model = object_transform(draw.position, draw.rotation, draw.scale);
         glBindVertexArray(mesh_buffers(draw.mesh.id).vertex_array);

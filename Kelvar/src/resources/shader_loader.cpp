@@ -66,30 +66,32 @@ void compile_stage(GLuint shader, const std::string& source) {
     log_info_log(shader, false);
 }
 
+// Each stage's text with the defines placed right after its first line (the
+// #version line, which must stay first).
+std::string with_defines(const std::string& text, const std::string& defines) {
+    if (defines.empty() || text.empty()) return text;
+    const std::size_t line_end = text.find('\n');
+    if (line_end == std::string::npos) return text + "\n" + defines;
+    return text.substr(0, line_end + 1) + defines + text.substr(line_end + 1);
+}
+
 }  // namespace
 
-Resource* load_shader_resource(const std::string& path) {
+CompiledProgram compile_shader_program(const std::string& path, const std::string& defines) {
     const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
     const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
     const GLuint geometry = glCreateShader(GL_GEOMETRY_SHADER);
     const GLuint tess_evaluation = glCreateShader(GL_TESS_EVALUATION_SHADER);
-    auto* resource = arena_new<ShaderResource>();
-    if (!resource) {
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        glDeleteShader(geometry);
-        glDeleteShader(tess_evaluation);
-        return nullptr;
-    }
 
-    const std::string vertex_text = read_required_stage(path + ".vert");
-    const std::string fragment_text = read_required_stage(path + ".frag");
-    const std::string geometry_text = read_optional_stage(path + ".geom");
-    const std::string tess_text = read_optional_stage(path + ".tess");
+    const std::string vertex_text = with_defines(read_required_stage(path + ".vert"), defines);
+    const std::string fragment_text = with_defines(read_required_stage(path + ".frag"), defines);
+    const std::string geometry_text = with_defines(read_optional_stage(path + ".geom"), defines);
+    const std::string tess_text = with_defines(read_optional_stage(path + ".tess"), defines);
 
     compile_stage(vertex, vertex_text);
     compile_stage(fragment, fragment_text);
 
+    CompiledProgram compiled;
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
@@ -100,7 +102,7 @@ Resource* load_shader_resource(const std::string& path) {
     if (!tess_text.empty()) {
         compile_stage(tess_evaluation, tess_text);
         glAttachShader(program, tess_evaluation);
-        resource->has_tessellation = true;
+        compiled.has_tessellation = true;
     }
 
     glLinkProgram(program);
@@ -114,7 +116,16 @@ Resource* load_shader_resource(const std::string& path) {
     glDeleteShader(geometry);
     glDeleteShader(tess_evaluation);
 
-    resource->program = program;
+    compiled.program = program;
+    return compiled;
+}
+
+Resource* load_shader_resource(const std::string& path) {
+    auto* resource = arena_new<ShaderResource>();
+    if (!resource) return nullptr;
+    const CompiledProgram compiled = compile_shader_program(path, "");
+    resource->program = compiled.program;
+    resource->has_tessellation = compiled.has_tessellation;
     return resource;
 }
 

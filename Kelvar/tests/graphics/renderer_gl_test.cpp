@@ -12,6 +12,7 @@
 #include "kel/graphics/renderer.h"
 #include "kel/graphics/submissions.h"
 #include "kel/resources/resource_manager.h"
+#include "kel/resources/texture_resource.h"
 #include "support/bsp_writer.h"
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"
@@ -110,7 +111,9 @@ TEST_F(RendererGl, StartsWithEveryProgramLinkedAndNoErrors) {
     EXPECT_EQ(log.count("GL Debug Callback"), 0);
     for (const ShaderProgram* p : {&renderer->m_debug_program, &renderer->m_mesh_program,
                                    &renderer->m_quad_frame_program, &renderer->m_sprite_program,
-                                   &renderer->m_point_light_shadow_program, &renderer->m_map_program}) {
+                                   &renderer->m_point_light_shadow_program, &renderer->m_map_program,
+                                   &renderer->m_map_program_without_lights,
+                                   &renderer->m_mesh_program_without_lights}) {
         GLint linked = GL_FALSE;
         glGetProgramiv(p->program, GL_LINK_STATUS, &linked);
         EXPECT_EQ(linked, GL_TRUE) << p->program;
@@ -315,6 +318,9 @@ TEST_F(RendererGl, TranslucentScreenTexelsCoverTheirShareOfPixels) {
     ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle back = test::add_solid_texture(resources, "test/red", 255, 0, 0);
     renderer->upload_texture(back);
+    const auto* table = resources.get<TextureResource>(renderer->m_dithering_lut);
+    ASSERT_EQ(table->width, 8);
+    ASSERT_EQ(table->height, 8);
     struct Case {
         std::uint8_t alpha;
         double low, high;  // share of covered pixels
@@ -330,15 +336,19 @@ TEST_F(RendererGl, TranslucentScreenTexelsCoverTheirShareOfPixels) {
         renderer->add_ui_image({-0.5f, 0.5f}, {0.5f, -0.5f}, 1, front);
         renderer->tick(0.0f);
         const auto pixels = scene_pixels();
-        int covered = 0, total = 0;
+        int covered = 0, total = 0, mismatches = 0;
         for (int y = 120; y < 240; ++y) {
             for (int x = 200; x < 440; ++x) {
                 const Rgba p = scene_at(pixels, {x, y});
                 ++total;
                 if (p.r < 64) ++covered;
+                // The pattern is the threshold table's, texel (x mod 8, y mod 8).
+                const std::uint8_t threshold = table->pixels[(std::size_t(y % 8) * 8 + std::size_t(x % 8)) * 4];
+                if ((p.r < 64) != (c.alpha >= threshold)) ++mismatches;
             }
         }
         const double share = double(covered) / double(total);
+        EXPECT_EQ(mismatches, 0) << "alpha " << int(c.alpha) << ": pixels off the threshold table's pattern";
         EXPECT_GE(share, c.low) << "alpha " << int(c.alpha);
         EXPECT_LE(share, c.high) << "alpha " << int(c.alpha);
         EXPECT_EQ(scene_at(pixels, {10, 10}).r, 255) << "outside the overlay";

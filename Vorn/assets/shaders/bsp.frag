@@ -47,7 +47,6 @@ flat in vec4 face_lightmap_transform;
 flat in ivec4 face_lightmap_rect;
 out vec4 colour;
 
-layout(binding = 1) uniform sampler2D dithering_lut;
 layout(binding = 2) uniform samplerCubeArray shadow_maps;
 
 // 1.0 when the fragment sees the light, 0.0 in its shadow. The cube maps hold
@@ -84,11 +83,21 @@ vec3 apply_fog(vec3 colour, float view_distance) {
     return mix(colour, fog_colour, amount * amount);
 }
 
+// The 8 x 8 ordered-dither threshold at this pixel, (index + 0.5) / 64 rounded
+// to 8 bits: the values of textures/dithering_lut.png, computed instead of
+// fetched (a texture fetch per fragment costs more on a software rasteriser).
+float ordered_threshold() {
+    ivec2 p = ivec2(gl_FragCoord.xy) & 7;
+    int x = p.x ^ p.y;
+    int y = p.y;
+    int index = ((y & 1) << 5) | ((x & 1) << 4) | ((y & 2) << 2) | ((x & 2) << 1) | ((y & 4) >> 1) | ((x & 4) >> 2);
+    return round(255.0 * (float(index) + 0.5) / 64.0) / 255.0;
+}
+
 // Ordered dither of one 5-bit step, so the RGB5_A1 target rounds gradients into
 // a fine pattern instead of bands. Exact 5-bit levels stay unchanged.
 vec3 dither_to_5_bits(vec3 colour) {
-    ivec2 size = textureSize(dithering_lut, 0);
-    float threshold = texelFetch(dithering_lut, ivec2(gl_FragCoord.xy) % size, 0).r;
+    float threshold = ordered_threshold();
     return colour + (threshold - 0.5) / 31.0;
 }
 
@@ -115,7 +124,9 @@ void main() {
         ? smooth_lightmap(uv * face_lightmap_transform.xy + face_lightmap_transform.zw, face_lightmap_rect) * 2.0
         : vec3(1.0);
     vec3 light = baked;
+#ifndef WITHOUT_POINT_LIGHTS
     if (material_flag_0 != 0) light += point_lighting(world_position, normalize(world_normal));
+#endif
     vec3 lit = surface.rgb * light;
     colour = vec4(dither_to_5_bits(apply_fog(lit, length(view_position))), 1.0);
 }

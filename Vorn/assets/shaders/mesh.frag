@@ -43,7 +43,6 @@ in vec2 uv;
 in vec3 view_position;
 out vec4 colour;
 
-layout(binding = 1) uniform sampler2D dithering_lut;
 layout(binding = 2) uniform samplerCubeArray shadow_maps;
 
 // 1.0 when the fragment sees the light, 0.0 in its shadow. The cube maps hold
@@ -80,11 +79,21 @@ vec3 apply_fog(vec3 colour, float view_distance) {
     return mix(colour, fog_colour, amount * amount);
 }
 
+// The 8 x 8 ordered-dither threshold at this pixel, (index + 0.5) / 64 rounded
+// to 8 bits: the values of textures/dithering_lut.png, computed instead of
+// fetched (a texture fetch per fragment costs more on a software rasteriser).
+float ordered_threshold() {
+    ivec2 p = ivec2(gl_FragCoord.xy) & 7;
+    int x = p.x ^ p.y;
+    int y = p.y;
+    int index = ((y & 1) << 5) | ((x & 1) << 4) | ((y & 2) << 2) | ((x & 2) << 1) | ((y & 4) >> 1) | ((x & 4) >> 2);
+    return round(255.0 * (float(index) + 0.5) / 64.0) / 255.0;
+}
+
 // Ordered dither of one 5-bit step, so the RGB5_A1 target rounds gradients into
 // a fine pattern instead of bands. Exact 5-bit levels stay unchanged.
 vec3 dither_to_5_bits(vec3 colour) {
-    ivec2 size = textureSize(dithering_lut, 0);
-    float threshold = texelFetch(dithering_lut, ivec2(gl_FragCoord.xy) % size, 0).r;
+    float threshold = ordered_threshold();
     return colour + (threshold - 0.5) / 31.0;
 }
 
@@ -96,7 +105,10 @@ void main() {
         vec3 normal = normalize(world_normal);
         // A soft fixed light from above so unlit shapes still read as 3D.
         float sky = 0.55 + 0.25 * normal.z;
-        light = vec3(sky) + point_lighting(world_position, normal);
+        light = vec3(sky);
+#ifndef WITHOUT_POINT_LIGHTS
+        light += point_lighting(world_position, normal);
+#endif
     }
     colour = vec4(dither_to_5_bits(apply_fog(surface.rgb * light, length(view_position))), 1.0);
 }

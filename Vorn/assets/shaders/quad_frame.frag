@@ -28,7 +28,6 @@ layout(std140, binding = 0) uniform FrameBlock {
 };
 
 layout(binding = 0) uniform sampler2D surface_texture;
-layout(binding = 1) uniform sampler2D dithering_lut;
 
 in vec2 uv;
 in float view_distance;
@@ -39,9 +38,19 @@ vec3 apply_fog(vec3 c, float d) {
     return mix(c, fog_colour, amount * amount);
 }
 
+// The 8 x 8 ordered-dither threshold at this pixel, (index + 0.5) / 64 rounded
+// to 8 bits: the values of textures/dithering_lut.png, computed instead of
+// fetched (a texture fetch per fragment costs more on a software rasteriser).
+float ordered_threshold() {
+    ivec2 p = ivec2(gl_FragCoord.xy) & 7;
+    int x = p.x ^ p.y;
+    int y = p.y;
+    int index = ((y & 1) << 5) | ((x & 1) << 4) | ((y & 2) << 2) | ((x & 2) << 1) | ((y & 4) >> 1) | ((x & 4) >> 2);
+    return round(255.0 * (float(index) + 0.5) / 64.0) / 255.0;
+}
+
 vec3 dither_to_5_bits(vec3 c) {
-    ivec2 size = textureSize(dithering_lut, 0);
-    float threshold = texelFetch(dithering_lut, ivec2(gl_FragCoord.xy) % size, 0).r;
+    float threshold = ordered_threshold();
     return c + (threshold - 0.5) / 31.0;
 }
 

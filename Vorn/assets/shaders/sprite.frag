@@ -3,15 +3,24 @@
 // ordered threshold map (a screen-door stipple), so opaque texels always draw,
 // clear ones never, and translucent overlays darken what lies behind them.
 layout(binding = 0) uniform sampler2D surface_texture;
-layout(binding = 1) uniform sampler2D dithering_lut;
 
 in vec2 uv;
 out vec4 colour;
 
+// The 8 x 8 ordered-dither threshold at this pixel, (index + 0.5) / 64 rounded
+// to 8 bits: the values of textures/dithering_lut.png, computed instead of
+// fetched (a texture fetch per fragment costs more on a software rasteriser).
+float ordered_threshold() {
+    ivec2 p = ivec2(gl_FragCoord.xy) & 7;
+    int x = p.x ^ p.y;
+    int y = p.y;
+    int index = ((y & 1) << 5) | ((x & 1) << 4) | ((y & 2) << 2) | ((x & 2) << 1) | ((y & 4) >> 1) | ((x & 4) >> 2);
+    return round(255.0 * (float(index) + 0.5) / 64.0) / 255.0;
+}
+
 void main() {
     vec4 texel = texture(surface_texture, uv);
-    ivec2 size = textureSize(dithering_lut, 0);
-    float threshold = texelFetch(dithering_lut, ivec2(gl_FragCoord.xy) % size, 0).r;
+    float threshold = ordered_threshold();
     if (texel.a < threshold) discard;
     colour = vec4(texel.rgb + (threshold - 0.5) / 31.0, 1.0);
 }

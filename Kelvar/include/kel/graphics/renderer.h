@@ -117,6 +117,10 @@ public:
     ShaderProgram m_sprite_program;
     ShaderProgram m_point_light_shadow_program;
     ShaderProgram m_map_program;
+    // The map and mesh programs built without the point-light loop, drawn in
+    // frames that have no point light (the loop costs even when it runs zero times).
+    ShaderProgram m_map_program_without_lights;
+    ShaderProgram m_mesh_program_without_lights;
     ResourceHandle m_present_shader;
     ResourceHandle m_white_texture;
     ResourceHandle m_dithering_lut;
@@ -172,6 +176,7 @@ private:
     void send_frame_uniforms();
     void send_shadow_uniforms();
     ShaderProgram load_program(const char* base_path);
+    ShaderProgram build_program_variant(const char* base_path, const char* defines) const;
     void create_pass_vertex_arrays();
     void create_shadow_targets();
     void clear_map_data();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "kel/resources/resource.h"
 
@@ -16,5 +17,16 @@ public:
     // as patches of three vertices, otherwise as plain triangles.
     bool has_tessellation = false;
 };
+
+struct CompiledProgram {
+    std::uint32_t program = 0;
+    bool has_tessellation = false;
+};
+
+// Compiles and links the stage files beside a base path as the shader loader
+// does, with `defines` (lines such as "#define NAME\n") placed after each
+// stage's #version line: one source, several variants. Needs a current GL
+// context; errors are logged and the program is kept.
+CompiledProgram compile_shader_program(const std::string& base_path, const std::string& defines);
 
 }  // namespace kel
