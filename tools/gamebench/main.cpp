@@ -210,7 +210,32 @@ public:
         kel::profile::set_sink(nullptr);
 
         report(process_ns, cost_ns);
-        return true;
+        return time_recompile();
+    }
+
+    // What R does for a level designer: compile the map source again, then (between
+    // frames) load and upload the new map and restart the level.
+    bool time_recompile() {
+        kel::Engine& engine = m_game.engine();
+        glFinish();
+        const std::int64_t start = nanoseconds(CLOCK_MONOTONIC);
+        engine.recompile_current_map();
+        const std::int64_t compiled = nanoseconds(CLOCK_MONOTONIC);
+        if (!engine.m_map_change_pending) {
+            std::fprintf(stderr, "gamebench: the map did not recompile\n");
+            return false;
+        }
+        engine.process_pending_map();
+        glFinish();
+        const std::int64_t restarted = nanoseconds(CLOCK_MONOTONIC);
+        m_game.frames(1);
+        glFinish();
+        const std::int64_t first_frame = nanoseconds(CLOCK_MONOTONIC);
+        std::printf("gamebench: R %.1f ms (compile %.1f ms, load, upload and restart %.1f ms), first frame after "
+                    "it %.1f ms\n",
+                    double(restarted - start) * 1e-6, double(compiled - start) * 1e-6,
+                    double(restarted - compiled) * 1e-6, double(first_frame - restarted) * 1e-6);
+        return m_game.player() != entt::null;
     }
 
 private:
