@@ -520,6 +520,50 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     EXPECT_EQ(renderer->m_map_vertex_count, 12u);
 }
 
+// Lightmaps share one atlas texture: a dark face and a bright face whose images
+// lie side by side in it each show their own light all the way to their edges.
+TEST_F(RendererGl, EachFaceReadsItsOwnLightmapFromTheSharedAtlas) {
+    test::WadWriter archive;
+    archive.add_texture("wall", 2, 2, {64, 64, 64, 64});  // ramp palette: (64, 191, 32)
+    archive.write("test.wad");
+    test::BspWriter w;
+    const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
+    // Two 64 x 16 faces, 5 x 2 samples each: all 0 (dark) and all 255 (bright).
+    w.add_face({{0, 0, 0}, {0, 16, 0}, {64, 16, 0}, {64, 0, 0}}, info, 2, 0);
+    w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, info, 2, 10);
+    for (int i = 0; i < 10; ++i) w.lighting.push_back(0);
+    for (int i = 0; i < 10; ++i) w.lighting.push_back(255);
+    w.add_model(0, 2, {0, 0, 0}, {64, 48, 0});
+    w.write("pair.bsp");
+
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
+    const ResourceHandle map = resources.load((std::filesystem::current_path() / "pair.bsp").string(), ResourceType::Bsp);
+    ASSERT_TRUE(map.is_valid());
+    renderer->load_bsp(map);
+    ASSERT_EQ(renderer->m_map_polygon_lightmap_rects.size(), 2u);
+    const glm::ivec4 dark = renderer->m_map_polygon_lightmap_rects[0];
+    const glm::ivec4 bright = renderer->m_map_polygon_lightmap_rects[1];
+    // Same row of the atlas, touching.
+    ASSERT_EQ(dark.y, bright.y);
+    ASSERT_EQ(std::abs(dark.x - bright.x), 5);
+
+    renderer->begin_frame();
+    look_down_wide({32, 24, 60}, {32, 24, 0});
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    save("kelvar_map_atlas_pair.png", pixels, 640, 360);
+
+    const float step = 255.0f / 31.0f + 0.5f;
+    for (float x = 0.5f; x < 64.0f; x += 1.0f) {
+        for (float y : {1.0f, 8.0f, 15.0f}) {
+            const Rgba d = scene_at(pixels, pixel_of({x, y, 0.0f}));
+            EXPECT_NEAR(d.g, 0, step) << "dark face at x " << x << " y " << y;
+            const Rgba b = scene_at(pixels, pixel_of({x, y + 32.0f, 0.0f}));
+            EXPECT_NEAR(b.r, 128, step) << "bright face at x " << x << " y " << y;
+        }
+    }
+}
+
 // Three faces side by side seen from above, textured from slots 0, 1 and 2; the
 // archive lacks slot 1's texture. Its face shows the checkerboard, and the faces
 // of later slots keep their own textures.
