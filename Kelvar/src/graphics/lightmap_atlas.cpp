@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace kel {
 namespace {
@@ -11,10 +10,12 @@ bool fits(glm::ivec2 size, std::int32_t max_side) {
     return size.x > 0 && size.y > 0 && size.x <= max_side && size.y <= max_side;
 }
 
-// Shelf packing at a fixed width. Returns the height used, or -1 when the
-// images do not fit under max_side.
-std::int32_t pack_at_width(const std::vector<glm::ivec2>& sizes, const std::vector<std::size_t>& order,
-                           std::int32_t width, std::int32_t max_side, std::vector<glm::ivec2>& origins) {
+// Shelf packing at a fixed width, in the given order. With `skip_misfits` an
+// image that would pass max_side is left out and the rest still placed; without
+// it the first such image ends the attempt (-1). Returns the height used.
+std::int32_t place_on_shelves(const std::vector<glm::ivec2>& sizes, const std::vector<std::size_t>& order,
+                              std::int32_t width, std::int32_t max_side, bool skip_misfits,
+                              LightmapAtlasLayout& layout) {
     std::int32_t x = 0, shelf_y = 0, shelf_height = 0;
     for (const std::size_t i : order) {
         const glm::ivec2 size = sizes[i];
@@ -23,8 +24,12 @@ std::int32_t pack_at_width(const std::vector<glm::ivec2>& sizes, const std::vect
             x = 0;
             shelf_height = 0;
         }
-        if (shelf_y + size.y > max_side) return -1;
-        origins[i] = {x, shelf_y};
+        if (shelf_y + size.y > max_side) {
+            if (!skip_misfits) return -1;
+            continue;
+        }
+        layout.origins[i] = {x, shelf_y};
+        layout.placed[i] = true;
         x += size.x;
         shelf_height = std::max(shelf_height, size.y);
     }
@@ -53,38 +58,23 @@ LightmapAtlasLayout pack_lightmap_atlas(const std::vector<glm::ivec2>& sizes, st
         return sizes[a].y != sizes[b].y ? sizes[a].y > sizes[b].y : sizes[a].x > sizes[b].x;
     });
 
-    // Start near a square and widen until everything fits; the widest atlas
-    // holds every image that fits at all.
+    // Start near a square and widen until everything fits.
     std::int32_t width = std::max<std::int32_t>(widest, 64);
     const auto square = std::int32_t(std::ceil(std::sqrt(double(area))));
     while (width < square && width < max_side) width *= 2;
     width = std::min(std::max(width, widest), max_side);
     for (;;) {
-        const std::int32_t height = pack_at_width(sizes, order, width, max_side, layout.origins);
+        const std::int32_t height = place_on_shelves(sizes, order, width, max_side, false, layout);
         if (height >= 0) {
             layout.size = {width, height};
-            for (const std::size_t i : order) layout.placed[i] = true;
             return layout;
         }
+        layout.placed.assign(sizes.size(), false);
         if (width == max_side) break;
         width = std::min(width * 2, max_side);
     }
-    // Still too much at the widest: place what fits in order, the rest stays out.
-    std::int32_t x = 0, shelf_y = 0, shelf_height = 0;
-    for (const std::size_t i : order) {
-        const glm::ivec2 size = sizes[i];
-        if (x + size.x > width) {
-            shelf_y += shelf_height;
-            x = 0;
-            shelf_height = 0;
-        }
-        if (shelf_y + size.y > max_side) continue;
-        layout.origins[i] = {x, shelf_y};
-        layout.placed[i] = true;
-        x += size.x;
-        shelf_height = std::max(shelf_height, size.y);
-    }
-    layout.size = {width, shelf_y + shelf_height};
+    // Still too much at the widest: place what fits, the rest stays out.
+    layout.size = {width, place_on_shelves(sizes, order, width, max_side, true, layout)};
     return layout;
 }
 

@@ -88,6 +88,31 @@ protected:
         return pixels[std::size_t(p.y) * std::size_t(renderer->m_internal_width) + std::size_t(p.x)];
     }
 
+    // A map of two 64 x 16 faces on the Z plane, looking up, both with the archive's
+    // "wall" texture (ramp palette: (64, 191, 32)): the first (y 0..16) lit from
+    // offset 0 of `lighting`, the second (y 32..48) from `second_light_offset`
+    // (-1: unlit). Opens the renderer and uploads the map.
+    ResourceHandle load_two_strips(const std::string& file, std::int32_t second_light_offset,
+                                   const std::vector<std::uint8_t>& lighting) {
+        test::WadWriter archive;
+        archive.add_texture("wall", 2, 2, {64, 64, 64, 64});
+        archive.write("test.wad");
+        test::BspWriter w;
+        const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
+        // Corners clockwise seen from above, so the faces look up.
+        w.add_face({{0, 0, 0}, {0, 16, 0}, {64, 16, 0}, {64, 0, 0}}, info, 2, 0);
+        w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, info, 2, second_light_offset);
+        w.lighting = lighting;
+        w.add_model(0, 2, {0, 0, 0}, {64, 48, 0});
+        w.write(file);
+        open(1280, 720);
+        if (!renderer->m_window) return {};
+        const ResourceHandle map = resources.load((std::filesystem::current_path() / file).string(), ResourceType::Bsp);
+        EXPECT_TRUE(map.is_valid());
+        if (map.is_valid()) renderer->load_bsp(map);
+        return map;
+    }
+
     void save(const std::string& name, const std::vector<Rgba>& pixels, int width, int height) {
         test::write_png(std::filesystem::temp_directory_path() / name, width, height, pixels);
     }
@@ -462,25 +487,13 @@ TEST_F(RendererGl, BillboardQuadFacesTheCameraUprightAndUnmirrored) {
 // Two faces on a Z plane seen from above: a 64 x 16 lit strip whose light rises
 // along +X (samples 0, 60, 120, 180, 240 every 16 units) and an unlit strip.
 TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
-    test::WadWriter archive;
-    archive.add_texture("wall", 2, 2, {64, 64, 64, 64});  // ramp palette: (64, 191, 32)
-    archive.write("test.wad");
-    test::BspWriter w;
-    const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
-    // Corners clockwise seen from above, so the faces look up.
-    w.add_face({{0, 0, 0}, {0, 16, 0}, {64, 16, 0}, {64, 0, 0}}, info, 2, 0);
-    w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, info, 2, -1);
+    std::vector<std::uint8_t> lighting;
     for (int row = 0; row < 2; ++row) {
-        for (int i = 0; i < 5; ++i) w.lighting.push_back(std::uint8_t(60 * i));
+        for (int i = 0; i < 5; ++i) lighting.push_back(std::uint8_t(60 * i));
     }
-    w.add_model(0, 2, {0, 0, 0}, {64, 48, 0});
-    w.write("strip.bsp");
-
     test::LogCapture log;
-    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
-    const ResourceHandle map = resources.load((std::filesystem::current_path() / "strip.bsp").string(), ResourceType::Bsp);
-    ASSERT_TRUE(map.is_valid());
-    renderer->load_bsp(map);
+    ResourceHandle map;
+    ASSERT_NO_FATAL_FAILURE(map = load_two_strips("strip.bsp", -1, lighting));
     ASSERT_EQ(renderer->m_map_polygon_textures.size(), 2u);
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
     // One lightmap of 5 x 2 samples in the atlas; the unlit face has none.
@@ -523,23 +536,10 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
 // Lightmaps share one atlas texture: a dark face and a bright face whose images
 // lie side by side in it each show their own light all the way to their edges.
 TEST_F(RendererGl, EachFaceReadsItsOwnLightmapFromTheSharedAtlas) {
-    test::WadWriter archive;
-    archive.add_texture("wall", 2, 2, {64, 64, 64, 64});  // ramp palette: (64, 191, 32)
-    archive.write("test.wad");
-    test::BspWriter w;
-    const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
-    // Two 64 x 16 faces, 5 x 2 samples each: all 0 (dark) and all 255 (bright).
-    w.add_face({{0, 0, 0}, {0, 16, 0}, {64, 16, 0}, {64, 0, 0}}, info, 2, 0);
-    w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, info, 2, 10);
-    for (int i = 0; i < 10; ++i) w.lighting.push_back(0);
-    for (int i = 0; i < 10; ++i) w.lighting.push_back(255);
-    w.add_model(0, 2, {0, 0, 0}, {64, 48, 0});
-    w.write("pair.bsp");
-
-    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
-    const ResourceHandle map = resources.load((std::filesystem::current_path() / "pair.bsp").string(), ResourceType::Bsp);
-    ASSERT_TRUE(map.is_valid());
-    renderer->load_bsp(map);
+    // 5 x 2 samples each: all 0 (dark) and all 255 (bright).
+    std::vector<std::uint8_t> lighting(10, 0);
+    lighting.resize(20, 255);
+    ASSERT_NO_FATAL_FAILURE(load_two_strips("pair.bsp", 10, lighting));
     ASSERT_EQ(renderer->m_map_polygon_lightmap_rects.size(), 2u);
     const glm::ivec4 dark = renderer->m_map_polygon_lightmap_rects[0];
     const glm::ivec4 bright = renderer->m_map_polygon_lightmap_rects[1];
