@@ -43,13 +43,13 @@ protected:
 
 // The ray towards the player meets his cylinder 10 units before his centre.
 TEST_F(ChaserTest, ChasesOnlyBetweenItsChaseDistances) {
-    struct Case { float player_x; int state; float speed_x; float attack_timer; };
+    struct Case { float player_x; vorn::ChaserState state; float speed_x; float attack_timer; };
     const Case cases[] = {
-        {60.0f, 0, 0.0f, 2 * kDt},    // 50 away: too close to chase, near enough to wind up
-        {210.0f, 1, 200.0f, 0.0f},    // 200 away: chases at full speed
-        {405.0f, 1, 200.0f, 0.0f},    // 395 away
-        {420.0f, 0, 0.0f, 0.0f},      // 410 away: beyond the chase distance
-        {-210.0f, 1, -200.0f, 0.0f},  // behind it
+        {60.0f, vorn::ChaserState::Idle, 0.0f, 2 * kDt},    // 50 away: too close to chase, near enough to wind up
+        {210.0f, vorn::ChaserState::Chasing, 200.0f, 0.0f},    // 200 away: chases at full speed
+        {405.0f, vorn::ChaserState::Chasing, 200.0f, 0.0f},    // 395 away
+        {420.0f, vorn::ChaserState::Idle, 0.0f, 0.0f},      // 410 away: beyond the chase distance
+        {-210.0f, vorn::ChaserState::Chasing, -200.0f, 0.0f},  // behind it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.player_x);
@@ -71,19 +71,19 @@ TEST_F(ChaserTest, FarFromThePlayerItStandsStill) {
     place_player(710.0f);  // 710^2 + 50^2 > 500000
     tick();
     EXPECT_EQ(velocity(), glm::vec3(0.0f));
-    EXPECT_EQ(state().state, 0);
+    EXPECT_EQ(state().state, vorn::ChaserState::Idle);
 }
 
 TEST_F(ChaserTest, WalkCycleLoopsOverTheFirstFourFrames) {
     place_player(260.0f);
-    state().state = 1;
+    state().state = vorn::ChaserState::Chasing;
     int frames_seen[8] = {};
     for (int i = 0; i < 40; ++i) {  // 2 s at 0.35 s per frame: five frame changes
         tick();
         ++frames_seen[current_frame()];
         kel::Entity(&scene.registry, chaser).set_position(glm::vec3(0.0f, 0.0f, 30.0f));
     }
-    EXPECT_EQ(state().state, 1);
+    EXPECT_EQ(state().state, vorn::ChaserState::Chasing);
     for (int f = 0; f < 4; ++f) EXPECT_GT(frames_seen[f], 0) << f;
     for (int f = 4; f < 8; ++f) EXPECT_EQ(frames_seen[f], 0) << f;
 }
@@ -92,7 +92,7 @@ TEST_F(ChaserTest, AttackShowsTheWindUpThenThrowsAndHitsThePlayer) {
     place_player(60.0f);
     state().attack_timer = 0.69f;
     tick();
-    ASSERT_EQ(state().state, 2);
+    ASSERT_EQ(state().state, vorn::ChaserState::Attacking);
     EXPECT_EQ(current_frame(), 5);
     EXPECT_EQ(state().frame_timer, 0.0f);
 
@@ -104,7 +104,7 @@ TEST_F(ChaserTest, AttackShowsTheWindUpThenThrowsAndHitsThePlayer) {
     }
     EXPECT_GE(ticks, 7);  // 0.35 s of frame 5
     EXPECT_LE(ticks, 8);
-    EXPECT_EQ(state().state, 0);
+    EXPECT_EQ(state().state, vorn::ChaserState::Idle);
     EXPECT_EQ(current_frame(), 0);
     EXPECT_EQ(state().attack_timer, 0.0f);
 
@@ -268,12 +268,12 @@ TEST_F(ChaserTest, DoesNothingWithoutAPlayerAndLogsAnUnknownState) {
 
     player = scene.add_player(glm::vec3(200.0f, 0.0f, 30.0f));
     scene.settle();
-    state().state = 9;
+    state().state = static_cast<vorn::ChaserState>(9);
     scene.registry.get<kel::WorldSpriteRenderComponent>(chaser).current_frame = 4;
     kel::test::LogCapture log;
     tick();
     EXPECT_EQ(log.count(kel::LOG_ERROR, "Enemy sprite state defaulted"), 1);
-    EXPECT_EQ(state().state, 9);
+    EXPECT_EQ(state().state, static_cast<vorn::ChaserState>(9));
     EXPECT_EQ(current_frame(), 4);
     EXPECT_EQ(velocity().x, 0.0f);
 }

@@ -129,7 +129,7 @@ TEST_F(GameRulesTest, LevelStartsWithMusicThePlayerAtTheStartAndTheSpawners) {
     const auto& audio = registry().get<kel::AudioPlayerComponent>(music.front());
     EXPECT_FLOAT_EQ(audio.volume, 0.08f);
     EXPECT_TRUE(audio.play);
-    EXPECT_EQ(audio.mode, 2);
+    EXPECT_EQ(audio.mode, kel::AudioMode::FlatLooping);
     EXPECT_EQ(audio.sound, kel::make_resource_handle("assets/sounds/test.mp3", kel::ResourceType::Audio));
 
     const auto players = registry().view<Player>();

@@ -92,7 +92,7 @@ TEST_F(PickupTest, TouchGivesTheItemOnlyWhenThePlayerCanUseIt) {
         const auto& audio = registry().get<kel::AudioPlayerComponent>(sounds[0]);
         EXPECT_EQ(audio.sound, handle_of("assets/sounds/pickup.mp3", kel::ResourceType::Audio));
         EXPECT_TRUE(audio.play);
-        EXPECT_EQ(audio.mode, 0);
+        EXPECT_EQ(audio.mode, kel::AudioMode::FlatOnce);
         EXPECT_FLOAT_EQ(registry().get<kel::LifetimeComponent>(sounds[0]).time_left, 1.0f);
     }
 }

@@ -85,7 +85,7 @@ TEST_F(SpawnersTest, TurretIsAShootingHeadOnAPassiveBody) {
     expect_box(head, {15, 15, 15}, 0, false, false);
     const auto& turret = registry().get<TurretComponent>(head);
     EXPECT_EQ(turret.bullet_texture, texture("assets/textures/texture_turret_bullet.png"));
-    EXPECT_EQ(turret.state, 0);
+    EXPECT_EQ(turret.state, vorn::TurretState::Sweeping);
     EXPECT_FLOAT_EQ(turret.range_squared, 400000.0f);
     const auto& audio = registry().get<kel::AudioPlayerComponent>(head);
     EXPECT_FLOAT_EQ(audio.volume, 0.2f);

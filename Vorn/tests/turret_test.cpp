@@ -25,7 +25,7 @@ protected:
 
     // Fires in this tick and returns the new bullet (the one still at the head).
     entt::entity fire_now() {
-        turret().state = 1;
+        turret().state = vorn::TurretState::Tracking;
         turret().fire_timer = turret().fire_interval;
         vorn::turret_system(scene.registry, scene.world, kDt);
         for (const entt::entity bullet : scene.named("turret_bullet")) {
@@ -40,11 +40,11 @@ protected:
 };
 
 TEST_F(TurretTest, SpotsThePlayerOnlyThroughSolidLineOfSight) {
-    struct Case { const char* name; bool wall; bool wall_solid; int state_after; };
+    struct Case { const char* name; bool wall; bool wall_solid; vorn::TurretState state_after; };
     const Case cases[] = {
-        {"clear view", false, false, 1},
-        {"solid wall in between", true, true, 0},
-        {"pickup box in between", true, false, 1},
+        {"clear view", false, false, vorn::TurretState::Tracking},
+        {"solid wall in between", true, true, vorn::TurretState::Sweeping},
+        {"pickup box in between", true, false, vorn::TurretState::Tracking},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +55,7 @@ TEST_F(TurretTest, SpotsThePlayerOnlyThroughSolidLineOfSight) {
         s.settle();
         auto tick = [&s](float dt) { vorn::turret_system(s.registry, s.world, dt); };
         for (int i = 0; i < 3; ++i) s.frame(kDt, tick);
-        EXPECT_EQ(s.registry.get<vorn::TurretComponent>(h).state, 0) << "alert delay not yet over";
+        EXPECT_EQ(s.registry.get<vorn::TurretComponent>(h).state, vorn::TurretState::Sweeping) << "alert delay not yet over";
         for (int i = 0; i < 3; ++i) s.frame(kDt, tick);
         EXPECT_EQ(s.registry.get<vorn::TurretComponent>(h).state, c.state_after);
     }
@@ -69,7 +69,7 @@ TEST_F(TurretTest, SweepsAtItsSweepSpeedWithoutFiring) {
     EXPECT_NEAR(turret().sweep_direction.x, std::cos(angle), 1e-3f);
     EXPECT_NEAR(turret().sweep_direction.y, std::sin(angle), 1e-3f);
     EXPECT_EQ(turret().sweep_direction.z, 0.0f);
-    EXPECT_EQ(turret().state, 0);
+    EXPECT_EQ(turret().state, vorn::TurretState::Sweeping);
     EXPECT_TRUE(scene.named("turret_bullet").empty());
     EXPECT_NEAR(glm::length(scene.registry.get<kel::TransformComponent>(head).rotation), 1.0f, 1e-5f);
 }
@@ -78,9 +78,9 @@ TEST_F(TurretTest, TrackingTurretAimsAtThePlayerAndItsBulletsHurtHim) {
     const glm::vec3 player_position(150.0f, 150.0f, 0.0f);
     const entt::entity player = scene.add_player(player_position);
     scene.settle();
-    turret().state = 1;
+    turret().state = vorn::TurretState::Tracking;
     run(2.0f);
-    ASSERT_EQ(turret().state, 1);
+    ASSERT_EQ(turret().state, vorn::TurretState::Tracking);
     // Bullets fired while turning reached him: 10 damage without armour costs 12.
     const int health = scene.registry.get<vorn::Player>(player).health;
     EXPECT_LT(health, 40);
@@ -110,7 +110,7 @@ TEST_F(TurretTest, TrackingTurretAimsAtThePlayerAndItsBulletsHurtHim) {
 
     const auto& shot = scene.registry.get<kel::AudioPlayerComponent>(head);
     EXPECT_TRUE(shot.play);
-    EXPECT_EQ(shot.mode, 0);
+    EXPECT_EQ(shot.mode, kel::AudioMode::FlatOnce);
     EXPECT_FLOAT_EQ(shot.volume, 0.5f);
     EXPECT_EQ(shot.sound, kel::make_resource_handle("assets/sounds/turret_shot.mp3", kel::ResourceType::Audio));
     EXPECT_EQ(turret().fire_timer, 0.0f);
@@ -119,12 +119,12 @@ TEST_F(TurretTest, TrackingTurretAimsAtThePlayerAndItsBulletsHurtHim) {
 TEST_F(TurretTest, PlayerOutOfRangeEndsTrackingWithoutAnotherShot) {
     scene.add_player(glm::vec3(700.0f, 0.0f, 0.0f));  // 490000 > 400000
     scene.settle();
-    turret().state = 1;
+    turret().state = vorn::TurretState::Tracking;
     turret().fire_timer = 0.45f;
     run(0.1f);
-    EXPECT_EQ(turret().state, 1);
+    EXPECT_EQ(turret().state, vorn::TurretState::Tracking);
     run(0.15f);
-    EXPECT_EQ(turret().state, 0);
+    EXPECT_EQ(turret().state, vorn::TurretState::Sweeping);
     EXPECT_TRUE(scene.named("turret_bullet").empty());
     EXPECT_EQ(turret().alert_timer, 0.0f);
 }
@@ -132,7 +132,7 @@ TEST_F(TurretTest, PlayerOutOfRangeEndsTrackingWithoutAnotherShot) {
 TEST_F(TurretTest, BulletBouncesOffAWallAndVanishesSoonAfter) {
     scene.add_player(glm::vec3(300.0f, 0.0f, 0.0f));
     scene.settle();
-    turret().state = 1;
+    turret().state = vorn::TurretState::Tracking;
     run(2.0f);
     const entt::entity bullet = fire_now();
     ASSERT_NE(bullet, entt::null);
@@ -147,7 +147,7 @@ TEST_F(TurretTest, BulletBouncesOffAWallAndVanishesSoonAfter) {
     const auto& audio = scene.registry.get<kel::AudioPlayerComponent>(bullet);
     ASSERT_FALSE(audio.sound.is_null()) << "bullet never touched the wall";
     EXPECT_EQ(audio.sound, kel::make_resource_handle("assets/sounds/turret_ricochet.mp3", kel::ResourceType::Audio));
-    EXPECT_EQ(audio.mode, 1);
+    EXPECT_EQ(audio.mode, kel::AudioMode::PositionalOnce);
     EXPECT_NEAR(audio.position.x, 100.0f, 0.1f);
     const glm::vec3 velocity = scene.registry.get<kel::VelocityComponent>(bullet).velocity;
     EXPECT_NEAR(velocity.x, -256.0f, 0.5f);
@@ -227,11 +227,11 @@ TEST_F(TurretTest, DoesNothingWithoutAPlayerAndLogsAnUnknownState) {
 
     scene.add_player(glm::vec3(100.0f, 0.0f, 0.0f));
     scene.settle();
-    turret().state = 7;
+    turret().state = static_cast<vorn::TurretState>(7);
     kel::test::LogCapture log;
     vorn::turret_system(scene.registry, scene.world, kDt);
     EXPECT_EQ(log.count(kel::LOG_ERROR, "turret state defaulted"), 1);
-    EXPECT_EQ(turret().state, 7);
+    EXPECT_EQ(turret().state, static_cast<vorn::TurretState>(7));
     EXPECT_EQ(turret().alert_timer, 0.0f);
     EXPECT_EQ(turret().fire_timer, 0.0f);
     EXPECT_EQ(scene.registry.get<kel::TransformComponent>(head).rotation, glm::identity<glm::quat>());
@@ -240,7 +240,7 @@ TEST_F(TurretTest, DoesNothingWithoutAPlayerAndLogsAnUnknownState) {
 TEST_F(TurretTest, PlayerStraightAboveLeavesTheHeadPointingWhereItWas) {
     scene.add_player(glm::vec3(0.0f, 0.0f, 200.0f));
     scene.settle();
-    turret().state = 1;
+    turret().state = vorn::TurretState::Tracking;
     run(1.0f);
     const glm::quat rotation = scene.registry.get<kel::TransformComponent>(head).rotation;
     EXPECT_FALSE(std::isnan(rotation.x) || std::isnan(rotation.w));

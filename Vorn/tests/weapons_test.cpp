@@ -242,7 +242,7 @@ TEST_F(WeaponsTest, ShotPlaysTheGunSoundAndLeavesAShortFlashInFront) {
     const auto& audio = reg().get<kel::AudioPlayerComponent>(m_player);
     EXPECT_TRUE(audio.play);
     EXPECT_EQ(audio.sound, gun.fire_sound);
-    EXPECT_EQ(audio.mode, 0);
+    EXPECT_EQ(audio.mode, kel::AudioMode::FlatOnce);
 
     const std::vector<entt::entity> lights = flashes();
     ASSERT_EQ(lights.size(), 1u);

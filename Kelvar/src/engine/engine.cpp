@@ -1,7 +1,5 @@
 #include "kel/engine/engine.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -16,7 +14,7 @@
 #include "kel/engine/input.h"
 #include "kel/engine/map_compilation.h"
 #include "kel/engine/stack_allocator.h"
-#include "kel/graphics/render_submission.h"
+#include "kel/graphics/scene_submission.h"
 #include "kel/ui/ui_components.h"
 #include "kel/ui/ui_utils.h"
 
@@ -144,7 +142,7 @@ void Engine::run() {
         const std::int64_t t1 = m_clock();
         dt = static_cast<float>(t1 - t0) / 1e9f;
 
-        m_should_close = m_should_close || glfwWindowShouldClose(m_renderer.m_window);
+        m_should_close = m_should_close || m_renderer.window_should_close();
     }
 }
 

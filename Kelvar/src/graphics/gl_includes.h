@@ -1,5 +1,4 @@
 #pragma once
-// GL entry points come from libepoxy; GLFW must not pull in its own GL header.
+// GL entry points come from libepoxy. Only the window and context unit
+// (renderer.cpp) talks to GLFW.
 #include <epoxy/gl.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>

@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "graphics/gl_includes.h"
+// GLFW must not pull in its own GL header.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
 #include "kel/engine/arena.h"
@@ -220,8 +223,12 @@ void Renderer::send_shadow_uniforms() {
     glNamedBufferData(m_shadow_uniforms, kShadowUniformBytesSent, m_shadow_uniforms_data, GL_STATIC_DRAW);
 }
 
+void Renderer::make_context_current() const { glfwMakeContextCurrent(m_window); }
+
+bool Renderer::window_should_close() const { return m_window && glfwWindowShouldClose(m_window); }
+
 void Renderer::begin_frame() {
-    glfwMakeContextCurrent(m_window);
+    make_context_current();
     m_previous_window_size = m_window_size;
     m_window_size = get_window_size();
     if (m_window_size != m_previous_window_size) rebuild_scene_targets();
@@ -250,7 +257,7 @@ void Renderer::begin_frame() {
 
 void Renderer::present() {
     KEL_PROFILE_SCOPE("FlipBuffer");
-    glfwMakeContextCurrent(m_window);
+    make_context_current();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const PresentViewport viewport = present_viewport(m_window_size.x, m_window_size.y, m_pixel_scale);
     glViewport(0, 0, viewport.width, viewport.height);
@@ -267,7 +274,7 @@ void Renderer::present() {
 }
 
 void Renderer::end_frame() {
-    glfwMakeContextCurrent(m_window);
+    make_context_current();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glfwSwapBuffers(m_window);
     glfwPollEvents();

@@ -43,7 +43,7 @@ GLenum primitive_mode(const ShaderProgram& program) { return program.tessellated
 }  // namespace
 
 void Renderer::tick(float) {
-    glfwMakeContextCurrent(m_window);
+    make_context_current();
     m_frame_uniforms_data->light_count = std::int32_t(m_point_lights.size());
     if (!m_point_lights.empty()) {
         std::memcpy(m_frame_uniforms_data->lights, m_point_lights.data(),

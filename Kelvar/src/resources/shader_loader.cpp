@@ -1,10 +1,8 @@
-// GLSL programs from "<base>.vert", "<base>.frag" and the optional "<base>.geom"
-// and "<base>.tess" (tessellation evaluation). Needs a current GL context.
-#include <epoxy/gl.h>
-
+// Shader resources: the stage files "<base>.vert", "<base>.frag" and the optional
+// "<base>.geom" and "<base>.tess" (tessellation evaluation), read here and handed
+// to the graphics side's program compiler. Needs a current GL context.
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "kel/core/log.h"
 #include "kel/engine/arena.h"
@@ -40,32 +38,6 @@ std::string read_optional_stage(const std::string& path) {
     return text;
 }
 
-void log_info_log(GLuint object, bool is_program) {
-    GLint length = 0;
-    if (is_program) {
-        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    } else {
-        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-    }
-    if (length <= 0) return;
-    std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
-    if (is_program) {
-        glGetProgramInfoLog(object, length, nullptr, text.data());
-    } else {
-        glGetShaderInfoLog(object, length, nullptr, text.data());
-    }
-    log(LOG_ERROR, text.data());
-}
-
-void compile_stage(GLuint shader, const std::string& source) {
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint status = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    log_info_log(shader, false);
-}
-
 // Each stage's text with the defines placed right after its first line (the
 // #version line, which must stay first).
 std::string with_defines(const std::string& text, const std::string& defines) {
@@ -78,46 +50,12 @@ std::string with_defines(const std::string& text, const std::string& defines) {
 }  // namespace
 
 CompiledProgram compile_shader_program(const std::string& path, const std::string& defines) {
-    const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
-    const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    const GLuint geometry = glCreateShader(GL_GEOMETRY_SHADER);
-    const GLuint tess_evaluation = glCreateShader(GL_TESS_EVALUATION_SHADER);
-
-    const std::string vertex_text = with_defines(read_required_stage(path + ".vert"), defines);
-    const std::string fragment_text = with_defines(read_required_stage(path + ".frag"), defines);
-    const std::string geometry_text = with_defines(read_optional_stage(path + ".geom"), defines);
-    const std::string tess_text = with_defines(read_optional_stage(path + ".tess"), defines);
-
-    compile_stage(vertex, vertex_text);
-    compile_stage(fragment, fragment_text);
-
-    CompiledProgram compiled;
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    if (!geometry_text.empty()) {
-        compile_stage(geometry, geometry_text);
-        glAttachShader(program, geometry);
-    }
-    if (!tess_text.empty()) {
-        compile_stage(tess_evaluation, tess_text);
-        glAttachShader(program, tess_evaluation);
-        compiled.has_tessellation = true;
-    }
-
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    log_info_log(program, true);
-
-    // Attached stages stay alive with the program until it is deleted.
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    glDeleteShader(geometry);
-    glDeleteShader(tess_evaluation);
-
-    compiled.program = program;
-    return compiled;
+    ShaderStageTexts stages;
+    stages.vertex = with_defines(read_required_stage(path + ".vert"), defines);
+    stages.fragment = with_defines(read_required_stage(path + ".frag"), defines);
+    stages.geometry = with_defines(read_optional_stage(path + ".geom"), defines);
+    stages.tess_evaluation = with_defines(read_optional_stage(path + ".tess"), defines);
+    return compile_program(stages);
 }
 
 Resource* load_shader_resource(const std::string& path) {

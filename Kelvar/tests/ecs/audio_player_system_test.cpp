@@ -13,6 +13,7 @@
 
 namespace {
 
+using kel::AudioMode;
 using kel::AudioPlayerComponent;
 namespace audio = kel::audio;
 
@@ -28,7 +29,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    AudioPlayerComponent& request(int mode, glm::vec3 position = glm::vec3(0.0f)) {
+    AudioPlayerComponent& request(AudioMode mode, glm::vec3 position = glm::vec3(0.0f)) {
         const entt::entity entity = m_registry.create();
         return m_registry.emplace<AudioPlayerComponent>(entity, 0.5f, true, false, position, m_sound, mode);
     }
@@ -49,16 +50,16 @@ protected:
 };
 
 TEST_F(AudioPlayerSystemTest, ModeTableSetsTheSoundModeAndTheFlags) {
-    struct Case { int mode; audio::Mode sound_mode; bool placed; bool play_after; bool playing_after; };
+    struct Case { AudioMode mode; audio::Mode sound_mode; bool placed; bool play_after; bool playing_after; };
     const Case cases[] = {
-        {0, audio::MODE_2D | audio::MODE_LOOP_OFF, false, false, false},
-        {1, audio::MODE_3D | audio::MODE_LOOP_OFF, true, false, false},
-        {2, audio::MODE_2D | audio::MODE_LOOP_NORMAL, false, true, true},
-        {3, audio::MODE_3D | audio::MODE_LOOP_NORMAL, true, false, true},
+        {AudioMode::FlatOnce, audio::MODE_2D | audio::MODE_LOOP_OFF, false, false, false},
+        {AudioMode::PositionalOnce, audio::MODE_3D | audio::MODE_LOOP_OFF, true, false, false},
+        {AudioMode::FlatLooping, audio::MODE_2D | audio::MODE_LOOP_NORMAL, false, true, true},
+        {AudioMode::PositionalLooping, audio::MODE_3D | audio::MODE_LOOP_NORMAL, true, false, true},
     };
     const glm::vec3 where(5.0f, 6.0f, 7.0f);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(static_cast<int>(c.mode));
         m_registry.clear();
         m_resources.unload_resource(m_sound);  // stops the previous case's channels
         m_audio.update();
@@ -82,7 +83,7 @@ TEST_F(AudioPlayerSystemTest, ModeTableSetsTheSoundModeAndTheFlags) {
 }
 
 TEST_F(AudioPlayerSystemTest, OneShotCanBeRequestedAgain) {
-    AudioPlayerComponent& player = request(0);
+    AudioPlayerComponent& player = request(AudioMode::FlatOnce);
     kel::audio_player_system(m_registry, m_audio);
     m_clock.advance(1.0);
     m_audio.update();
@@ -96,8 +97,8 @@ TEST_F(AudioPlayerSystemTest, OneShotCanBeRequestedAgain) {
 }
 
 TEST_F(AudioPlayerSystemTest, UnknownModeLogsEveryFrameAndPlaysNothing) {
-    AudioPlayerComponent& player = request(4);
-    AudioPlayerComponent& negative = request(-1);
+    AudioPlayerComponent& player = request(static_cast<AudioMode>(4));
+    AudioPlayerComponent& negative = request(static_cast<AudioMode>(-1));
     kel::test::LogCapture log;
     for (int frame = 0; frame < 3; ++frame) kel::audio_player_system(m_registry, m_audio);
     EXPECT_EQ(log.count(kel::LOG_ERROR, "Audio Player Component attempted to play an unknown setting"), 6);
@@ -107,10 +108,10 @@ TEST_F(AudioPlayerSystemTest, UnknownModeLogsEveryFrameAndPlaysNothing) {
     EXPECT_TRUE(negative.play);
 
     // A request without a loaded sound is logged and cleared like any one-shot.
-    AudioPlayerComponent& silent = request(0);
+    AudioPlayerComponent& silent = request(AudioMode::FlatOnce);
     silent.sound = kel::ResourceHandle{};
-    player.mode = 0;
-    negative.mode = 0;
+    player.mode = AudioMode::FlatOnce;
+    negative.mode = AudioMode::FlatOnce;
     log.clear();
     kel::audio_player_system(m_registry, m_audio);
     EXPECT_FALSE(silent.play);

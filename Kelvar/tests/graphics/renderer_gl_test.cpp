@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "kel/graphics/renderer.h"
-#include "kel/graphics/submissions.h"
+#include "kel/graphics/submission_math.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
 #include "support/bsp_writer.h"

@@ -77,7 +77,7 @@ bool next_frame_due(ChaseEnemyComponent& chaser, float dt) {
 
 void start_attack_when_ready(ChaseEnemyComponent& chaser, kel::WorldSpriteRenderComponent& sprite) {
     if (chaser.attack_timer < chaser.attack_delay) return;
-    chaser.state = 2;
+    chaser.state = ChaserState::Attacking;
     chaser.frame_timer = 0.0f;
     sprite.current_frame = kWindUpFrame;
 }
@@ -97,14 +97,14 @@ void think(entt::registry& registry, kel::World& world, entt::entity entity, con
     const bool wants_chase = seen && chaser.min_chase_distance < h && h < chaser.max_chase_distance;
 
     switch (chaser.state) {
-        case 0:
+        case ChaserState::Idle:
             sprite.current_frame = 0;
             if (solid_hit != nullptr) {
-                if (wants_chase) chaser.state = 1;
+                if (wants_chase) chaser.state = ChaserState::Chasing;
                 start_attack_when_ready(chaser, sprite);
             }
             break;
-        case 1:
+        case ChaserState::Chasing:
             if (solid_hit == nullptr) break;
             if (next_frame_due(chaser, dt)) {
                 sprite.current_frame = sprite.current_frame >= kLastWalkFrame ? 0 : sprite.current_frame + 1;
@@ -113,15 +113,15 @@ void think(entt::registry& registry, kel::World& world, entt::entity entity, con
                 velocity.x = direction.x * chaser.chase_speed;
                 velocity.y = direction.y * chaser.chase_speed;
             } else {
-                chaser.state = 0;
+                chaser.state = ChaserState::Idle;
             }
             start_attack_when_ready(chaser, sprite);
             break;
-        case 2:
+        case ChaserState::Attacking:
             if (next_frame_due(chaser, dt)) ++sprite.current_frame;
             if (sprite.current_frame >= kThrowFrame) {
                 chaser.attack_timer = 0.0f;
-                chaser.state = 0;
+                chaser.state = ChaserState::Idle;
                 sprite.current_frame = 0;
                 throw_projectile(registry, world, chaser, position, direction);
             }

@@ -89,7 +89,7 @@ void door_trigger_contact(kel::World& world, entt::entity door_entity, const kel
 void play_door_sound(kel::World& world, kel::AudioPlayerComponent& audio, const char* path) {
     audio.sound = world.load_asset(path, kel::ResourceType::Audio, false);
     audio.play = true;
-    audio.mode = 0;
+    audio.mode = kel::AudioMode::FlatOnce;
     audio.position = glm::vec3(0.0f);
 }
 

@@ -28,7 +28,7 @@ void create_music_player(kel::World& world) {
     kel::AudioPlayerComponent music;
     music.volume = 0.08f;
     music.play = true;
-    music.mode = 2;
+    music.mode = kel::AudioMode::FlatLooping;
     music.sound = world.load_asset("assets/sounds/test.mp3", kel::ResourceType::Audio, false);
     world.create_entity("music_player").add_component<kel::AudioPlayerComponent>(music);
 }

@@ -58,6 +58,10 @@ struct enemyHealth {
     std::int32_t health = 0;
 };
 
+// Values kept as the 32-bit integers they always were.
+enum class TurretState : std::int32_t { Sweeping = 0, Tracking = 1 };
+enum class ChaserState : std::int32_t { Idle = 0, Chasing = 1, Attacking = 2 };
+
 struct TurretComponent {
     kel::ResourceHandle bullet_texture;
     float turn_rate = 4.0f;
@@ -71,7 +75,7 @@ struct TurretComponent {
     glm::vec3 sweep_direction{1.0f, 0.0f, 0.0f};
     float alert_timer = 0.0f;
     float fire_timer = 0.0f;
-    std::int32_t state = 0;  // 0 sweeping, 1 tracking
+    TurretState state = TurretState::Sweeping;
 };
 
 struct ChaseEnemyComponent {
@@ -83,7 +87,7 @@ struct ChaseEnemyComponent {
     float chase_speed = 200.0f;
     float projectile_speed = 200.0f;
     float attack_delay = 0.7f;
-    std::int32_t state = 0;  // 0 idle, 1 chasing, 2 attacking
+    ChaserState state = ChaserState::Idle;
     float frame_time = 0.35f;
     float frame_timer = 0.0f;
     bool random_drop = false;

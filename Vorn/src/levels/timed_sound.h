@@ -11,7 +11,7 @@ inline void spawn_timed_sound(kel::World& world, std::string name, kel::Resource
     kel::Entity entity = world.create_entity(std::move(name));
     entity.add_component<kel::LifetimeComponent>(kel::LifetimeComponent{1.0f});
     entity.add_component<kel::AudioPlayerComponent>(
-        kel::AudioPlayerComponent{1.0f, true, false, glm::vec3(0.0f), sound, 0});
+        kel::AudioPlayerComponent{1.0f, true, false, glm::vec3(0.0f), sound, kel::AudioMode::FlatOnce});
 }
 
 }  // namespace vorn

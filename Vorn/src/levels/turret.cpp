@@ -52,7 +52,7 @@ void turret_bullet_contact(entt::registry& registry, kel::World& world, float ri
     if (auto* audio = registry.try_get<kel::AudioPlayerComponent>(data.self)) {
         audio->play = true;
         audio->sound = world.load_asset(kRicochetSound, kel::ResourceType::Audio, false);
-        audio->mode = 1;
+        audio->mode = kel::AudioMode::PositionalOnce;
         audio->position = data.position_on_other;
     }
     if (auto* lifetime = registry.try_get<kel::LifetimeComponent>(data.self)) {
@@ -84,7 +84,7 @@ void play_shot(kel::World& world, kel::AudioPlayerComponent& audio, const glm::v
     audio.volume = 0.5f;
     audio.play = true;
     audio.sound = world.load_asset(kShotSound, kel::ResourceType::Audio, false);
-    audio.mode = 0;
+    audio.mode = kel::AudioMode::FlatOnce;
     audio.position = position;
 }
 
@@ -110,7 +110,7 @@ void update_turret(entt::registry& registry, kel::World& world, entt::entity ent
     const bool in_range = d2 <= registry.get<TurretComponent>(entity).range_squared;
 
     switch (registry.get<TurretComponent>(entity).state) {
-        case 1: {
+        case TurretState::Tracking: {
             glm::quat new_rotation = rotation;
             const glm::vec3 horizontal(d.x, d.y, 0.0f);
             // Straight above or below the head there is no heading to turn to.
@@ -133,7 +133,7 @@ void update_turret(entt::registry& registry, kel::World& world, entt::entity ent
                 if (!seen || !in_range) {
                     t.alert_timer += dt;
                     if (t.alert_timer >= t.alert_delay) {
-                        t.state = 0;
+                        t.state = TurretState::Sweeping;
                         t.alert_timer = 0.0f;
                     }
                 } else {
@@ -142,7 +142,7 @@ void update_turret(entt::registry& registry, kel::World& world, entt::entity ent
             }
             break;
         }
-        case 0: {
+        case TurretState::Sweeping: {
             TurretComponent& turret = registry.get<TurretComponent>(entity);
             const float a = turret.sweep_speed * dt;
             const glm::vec3 s = turret.sweep_direction;
@@ -159,7 +159,7 @@ void update_turret(entt::registry& registry, kel::World& world, entt::entity ent
             } else if (in_range) {
                 turret.alert_timer += dt;
                 if (turret.alert_timer >= turret.alert_delay) {
-                    turret.state = 1;
+                    turret.state = TurretState::Tracking;
                     turret.alert_timer = 0.0f;
                 }
             } else {

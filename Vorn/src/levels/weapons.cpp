@@ -154,7 +154,7 @@ void fire(entt::registry& registry, kel::World& world, entt::entity player_entit
     auto& audio = registry.get<kel::AudioPlayerComponent>(player_entity);
     audio.play = true;
     audio.sound = gun->fire_sound;
-    audio.mode = 0;
+    audio.mode = kel::AudioMode::FlatOnce;
     audio.position = glm::vec3(0.0f);
 
     create_muzzle_flash(world, gun_position + forward * gun->flash_distance);

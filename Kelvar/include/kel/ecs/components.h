@@ -51,14 +51,16 @@ struct LifetimeComponent {
 // Marks an entity for destruction by death_system.
 struct DeathComponent {};
 
+// How an audio player plays its sound (stored as the int it always was).
+enum class AudioMode : int { FlatOnce = 0, PositionalOnce = 1, FlatLooping = 2, PositionalLooping = 3 };
+
 struct AudioPlayerComponent {
     float volume = 0.0f;
     bool play = false;
     bool playing = false;
     glm::vec3 position{0.0f};
     ResourceHandle sound;
-    // 0 flat one-shot, 1 positional one-shot, 2 flat looping, 3 positional looping.
-    int mode = 0;
+    AudioMode mode = AudioMode::FlatOnce;
 };
 
 struct MeshRenderComponent {

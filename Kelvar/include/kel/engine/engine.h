@@ -7,7 +7,7 @@
 #include "kel/engine/audio_manager.h"
 #include "kel/engine/debug_menu.h"
 #include "kel/engine/ini_file.h"
-#include "kel/graphics/collision_drawer.h"
+#include "kel/collision/collision_drawer.h"
 #include "kel/graphics/renderer.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/world/world.h"

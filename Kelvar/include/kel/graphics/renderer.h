@@ -67,6 +67,8 @@ public:
     void end_frame();
 
     glm::ivec2 get_window_size() const;
+    // True once the user has asked to close the window (or there is none).
+    bool window_should_close() const;
     void set_view(const glm::mat4& view) { m_view = view; }
     void set_projection(const glm::mat4& projection) { m_projection = projection; }
     void update_inverse_internal_size();
@@ -171,6 +173,7 @@ public:
     bool m_shadow_maps_used_last_frame = false;
 
 private:
+    void make_context_current() const;
     void create_scene_targets(std::int32_t width, std::int32_t height, unsigned int colour_format);
     void rebuild_scene_targets();
     void send_frame_uniforms();

@@ -1,6 +1,7 @@
 #pragma once
 // CPU images of the two uniform blocks shared with every scene program. The
-// byte layout matches the std140 declarations in assets/shaders/*.glsl blocks,
+// byte layout matches the std140 blocks declared in the shader stage files
+// (assets/shaders/*.vert, *.frag, *.geom),
 // so the structs are copied to the GPU as they are.
 #include <cstddef>
 #include <cstdint>

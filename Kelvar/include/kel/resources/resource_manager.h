@@ -83,8 +83,8 @@ private:
     std::unordered_map<std::uint32_t, Loader> m_loader_overrides;
 };
 
-// Per-type loaders. Each returns a new object made with arena_new, or null.
-// Until a kind's loader lands, its definition in resources/loader_stubs.cpp returns null.
+// Per-type loaders (resources/*_loader.cpp and the map, archive and sound
+// readers). Each returns a new object made with arena_new, or null.
 Resource* load_texture_resource(const std::string& path);
 Resource* load_mesh_resource(const std::string& path);
 Resource* load_shader_resource(const std::string& path);

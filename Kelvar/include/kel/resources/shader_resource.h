@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kel/graphics/shader_compiler.h"
 #include "kel/resources/resource.h"
 
 namespace kel {
@@ -15,11 +16,6 @@ public:
     std::uint32_t program = 0;
     // True when the program has a tessellation stage: its geometry is then drawn
     // as patches of three vertices, otherwise as plain triangles.
-    bool has_tessellation = false;
-};
-
-struct CompiledProgram {
-    std::uint32_t program = 0;
     bool has_tessellation = false;
 };
 

@@ -18,7 +18,7 @@ struct AudioModeRule {
     bool playing_after;  // value of `playing` once started
 };
 
-// Indexed by AudioPlayerComponent::mode.
+// Indexed by AudioMode.
 constexpr AudioModeRule kAudioModeRules[] = {
     {false, false, false, false},
     {true, false, false, false},
@@ -32,11 +32,12 @@ void audio_player_system(entt::registry& registry, AudioManager& audio_manager) 
     KEL_PROFILE_SCOPE("void audio_player_system(entt::registry&, AudioManager&)");
     registry.view<AudioPlayerComponent>().each([&audio_manager](AudioPlayerComponent& player) {
         if (!player.play || player.playing) return;
-        if (player.mode < 0 || player.mode >= int(std::size(kAudioModeRules))) {
+        const int mode = static_cast<int>(player.mode);
+        if (mode < 0 || mode >= int(std::size(kAudioModeRules))) {
             log(LOG_ERROR, "Audio Player Component attempted to play an unknown setting");
             return;
         }
-        const AudioModeRule& rule = kAudioModeRules[player.mode];
+        const AudioModeRule& rule = kAudioModeRules[mode];
         audio_manager.set_sound_mode(player.sound, rule.positional, rule.looping);
         audio_manager.play_sound(player.sound, player.volume, player.position);
         player.play = rule.play_after;

@@ -1,4 +1,4 @@
-#include "kel/graphics/collision_drawer.h"
+#include "kel/collision/collision_drawer.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>

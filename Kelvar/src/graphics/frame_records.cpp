@@ -5,7 +5,7 @@
 
 #include "kel/core/log.h"
 #include "kel/graphics/renderer.h"
-#include "kel/graphics/submissions.h"
+#include "kel/graphics/submission_math.h"
 
 namespace kel {
 

@@ -1,4 +1,4 @@
-#include "kel/graphics/submissions.h"
+#include "kel/graphics/submission_math.h"
 #include "kel/graphics/uniform_blocks.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "kel/graphics/render_submission.h"
+#include "kel/graphics/scene_submission.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "kel/engine/arena.h"
 #include "kel/graphics/renderer.h"
-#include "kel/graphics/submissions.h"
+#include "kel/graphics/submission_math.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Lets the collision library draw its shapes as wireframe through the
+// The collision world's drawer: Bullet draws its shapes as wireframe through the
 // renderer's debug line list. Contact points, text and warnings are dropped.
 #include <LinearMath/btIDebugDraw.h>
 
