@@ -2,7 +2,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "kel/resources/bsp_format.h"
+#include "kel/formats/bsp_layout.h"
 #include "targets.h"
 
 namespace fuzz {
@@ -84,8 +84,8 @@ constexpr std::uint32_t kRecordsPerLump = 512;
 
 std::vector<Field> bsp_fields(const Bytes& file) {
     std::vector<Field> fields;
-    if (file.size() < std::size_t(bsp::kHeaderSize)) return fields;
-    for (std::uint32_t at = 4; at < std::uint32_t(bsp::kHeaderSize); at += 4) fields.push_back(i32(at));
+    if (file.size() < std::size_t(bsp::HEADER_SIZE)) return fields;
+    for (std::uint32_t at = 4; at < std::uint32_t(bsp::HEADER_SIZE); at += 4) fields.push_back(i32(at));
     for (const RecordLayout& layout : record_layouts()) {
         const std::int32_t offset = word_at(file, 4 + 8 * std::size_t(layout.lump));
         const std::int32_t length = word_at(file, 8 + 8 * std::size_t(layout.lump));

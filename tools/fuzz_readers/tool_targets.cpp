@@ -1,7 +1,7 @@
 // The map tools: qbsp's source parser and compiler, and light on damaged compiled maps.
 #include <string>
 
-#include "bsp_file.h"
+#include "map_formats.h"
 #include "case_guard.h"
 #include "consume.h"
 #include "fixtures.h"

@@ -1,6 +1,6 @@
-// Reader of the entity text that the map tools write: '{', line feed, lines of
-// "key" "value", '}', line feed, and nothing else. Any deviation stops the reader
-// with an error that says where.
+// Entity records of a compiled map, from the entity text that the map tools write
+// (read with the shared grammar, which stops at any deviation with an error that says where).
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <climits>
@@ -9,6 +9,7 @@
 
 #include "kel/core/log.h"
 #include "kel/core/require.h"
+#include "kel/formats/entity_text.h"
 #include "kel/resources/bsp_entity_t.h"
 #include "kel/resources/bsp_resource.h"
 
@@ -76,91 +77,30 @@ glm::vec3 parse_vec3(std::string_view text) {
 
 namespace {
 
-class EntityTextReader {
-public:
-    EntityTextReader(const char* text, std::size_t capacity, const std::string& map_path)
-        : m_text(text), m_size(strnlen(text, capacity)), m_path(map_path) {}
+// Values the records need in a given form; a duplicate "model" keeps the first and is ignored.
+const char* check_record_value(const EntityKeys& so_far, const std::string& key, const std::string& value) {
+    if (key == "origin" && !try_parse_vec3(value)) return "\"origin\" needs three integers";
+    if (key == "model" && (value.empty() || value[0] != '*') &&
+        std::none_of(so_far.begin(), so_far.end(), [](const auto& kv) { return kv.first == "model"; }))
+        return "\"model\" needs a value of the form *number";
+    return nullptr;
+}
 
-    bool read(std::vector<bsp_entity_t>& records) {
-        do {
-            bsp_entity_t record;
-            if (!read_entity(record) || !expect('\n')) return false;
-            records.push_back(std::move(record));
-        } while (m_index < m_size);
-        return true;
-    }
-
-private:
-    char at() const { return m_index < m_size ? m_text[m_index] : '\0'; }
-
-    bool fail(const char* what) {
-        int line = 1;
-        for (std::size_t i = 0; i < m_index && i < m_size; ++i) line += m_text[i] == '\n';
-        const char c = at();
-        log_format(LOG_ERROR, "[%s] entity text broken at offset %zu (line %d): %s, found %s%c%s",
-                   m_path.c_str(), m_index, line, what, std::isprint(static_cast<unsigned char>(c)) ? "'" : "",
-                   std::isprint(static_cast<unsigned char>(c)) ? c : '?',
-                   std::isprint(static_cast<unsigned char>(c)) ? "'" : " (a control character or the end)");
-        return false;
-    }
-
-    bool expect(char c) {
-        if (at() != c) {
-            char what[32];
-            std::snprintf(what, sizeof(what), c == '\n' ? "expected a line feed" : "expected '%c'", c);
-            return fail(what);
+bsp_entity_t to_record(const EntityKeys& keys) {
+    bsp_entity_t record;
+    for (const auto& [key, value] : keys) {
+        if (key == "classname") {
+            record.classname = value;
+        } else if (key == "origin") {
+            record.origin = *try_parse_vec3(value);
+        } else if (key == "model") {
+            if (!record.properties.count(key)) record.properties.emplace(key, value.substr(1));
+        } else {
+            record.properties.emplace(key, value);
         }
-        ++m_index;
-        return true;
     }
-
-    bool quoted(std::string& out) {
-        if (!expect('"')) return false;
-        const std::size_t start = m_index;
-        while (m_index < m_size && m_text[m_index] != '"') ++m_index;
-        if (m_index >= m_size) return fail("expected a closing '\"'");
-        out.assign(m_text + start, m_index - start);
-        ++m_index;
-        return true;
-    }
-
-    bool read_entity(bsp_entity_t& record) {
-        if (!expect('{') || !expect('\n')) return false;
-        while (at() != '}') {
-            std::string key, value;
-            if (m_index >= m_size) return fail("expected '}'");
-            if (!quoted(key) || !expect(' ')) return false;
-            const std::size_t value_at = m_index + 1;
-            if (!quoted(value) || !expect('\n')) return false;
-            if (key == "classname") {
-                record.classname = std::move(value);
-            } else if (key == "origin") {
-                const std::optional<glm::vec3> origin = try_parse_vec3(value);
-                if (!origin) {
-                    m_index = value_at;
-                    return fail("\"origin\" needs three integers");
-                }
-                record.origin = *origin;
-            } else if (key == "model") {
-                if (record.properties.count(key)) continue;
-                if (value.empty() || value[0] != '*') {
-                    m_index = value_at;
-                    return fail("\"model\" needs a value of the form *number");
-                }
-                record.properties.emplace(key, value.substr(1));
-            } else {
-                record.properties.emplace(std::move(key), std::move(value));
-            }
-        }
-        ++m_index;  // '}'
-        return true;
-    }
-
-    const char* m_text;
-    std::size_t m_size;
-    std::size_t m_index = 0;
-    const std::string& m_path;
-};
+    return record;
+}
 
 // Half the box's size on one axis, truncated toward zero (and kept inside int).
 int half_extent(const bsp::Model& model, int axis) {
@@ -199,8 +139,14 @@ bool add_brush_model_properties(bsp_entity_t& record, const std::string& map_pat
 bool parse_entity_text(const char* text, std::size_t capacity, const std::string& map_path,
                        const BspResource& map, std::vector<bsp_entity_t>& records) {
     records.clear();
-    EntityTextReader reader(text, capacity, map_path);
-    bool ok = reader.read(records);
+    std::vector<EntityKeys> entities;
+    std::string error;
+    if (!read_entity_keys(std::string_view(text, strnlen(text, capacity)), entities, error, check_record_value)) {
+        log_format(LOG_ERROR, "[%s] %s", map_path.c_str(), error.c_str());
+        return false;
+    }
+    for (const EntityKeys& keys : entities) records.push_back(to_record(keys));
+    bool ok = true;
     for (std::size_t i = 0; ok && i < records.size(); ++i) ok = add_brush_model_properties(records[i], map_path, map);
     if (!ok) records.clear();
     return ok;

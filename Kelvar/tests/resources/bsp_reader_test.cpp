@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kel/formats/bsp_file.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/resource_manager.h"
 #include "support/log_capture.h"
@@ -81,6 +82,7 @@ struct DamageCase {
     const char* name;
     std::function<void(BspWriter&)> damage;
     const char* message;
+    bool file_format_fault = true;  // false: the file is sound; the engine's use of it is not
 };
 
 class DamagedBsp : public BspReader, public ::testing::WithParamInterface<DamageCase> {};
@@ -99,6 +101,14 @@ TEST_P(DamagedBsp, FailsTheLoadWithAnErrorAndRegistersNothing) {
     EXPECT_FALSE(manager.is_loaded("bad.bsp/model_1", ResourceType::Mesh));
     EXPECT_FALSE(manager.is_loaded("./test.wad", ResourceType::Wad));
     EXPECT_FALSE(manager.is_loaded("bad.bsplightmap0", ResourceType::Texture));
+
+    // The map tools read compiled maps through the same reader, so they refuse the same files.
+    bsp::BspData data;
+    std::string error;
+    EXPECT_EQ(bsp::read_bsp("bad.bsp", data, error), !GetParam().file_format_fault) << error;
+    if (GetParam().file_format_fault) {
+        EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+    }
 }
 
 const DamageCase kDamageCases[] = {
@@ -126,19 +136,20 @@ const DamageCase kDamageCases[] = {
     {"texinfo past textures", [](BspWriter& w) { w.texinfo[0].texture = 1; }, "texture info 0 refers past"},
     {"model past faces", [](BspWriter& w) { w.models[1].face_count = 2; }, "model 1 refers past"},
     {"no models", [](BspWriter& w) { w.models.clear(); }, "the map has no models"},
-    {"light past lighting", [](BspWriter& w) { w.faces[0].light_offset = 1; }, "lie outside the lighting lump"},
+    {"light past lighting", [](BspWriter& w) { w.faces[0].light_offset = 1; }, "lie outside the lighting lump", false},
     {"faces sharing their light beyond any lighting lump",
      [](BspWriter& w) {
          w.texinfo[0].s[0] = w.texinfo[0].t[1] = 16.0f;  // a 41 x 25 sample grid
          w.lighting.resize(41 * 25);
          w.faces.resize(1100, w.faces[0]);  // each image alone fits; together over a million samples
      },
-     "need more than 1048576 samples"},
-    {"brush model off origin", [](BspWriter& w) { w.models[1].origin[2] = 8; }, "brush model 1 has origin (0, 0, 8)"},
-    {"no wad key", [](BspWriter& w) { w.entities = "{\n\"classname\" \"worldspawn\"\n}\n"; }, "no \"wad\" key"},
-    {"unclosed wad value", [](BspWriter& w) { w.entities = "{\n\"wad\" \"test.wad\" \n}\n"; }, "not closed"},
+     "need more than 1048576 samples", false},
+    {"brush model off origin", [](BspWriter& w) { w.models[1].origin[2] = 8; },
+     "brush model 1 has origin (0, 0, 8)", false},
+    {"no wad key", [](BspWriter& w) { w.entities = "{\n\"classname\" \"worldspawn\"\n}\n"; }, "no \"wad\" key", false},
+    {"unclosed wad value", [](BspWriter& w) { w.entities = "{\n\"wad\" \"test.wad\" \n}\n"; }, "not closed", false},
     {"broken entity grammar", [](BspWriter& w) { w.entities = "{\n\"wad\" \"test.wad\"\n\t}\n"; },
-     "entity text broken at offset 19 (line 3)"},
+     "entity text broken at offset 19 (line 3)", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedBsp, ::testing::ValuesIn(kDamageCases),

@@ -85,7 +85,7 @@ void BspWriter::add_model(std::int32_t first_face, std::int32_t face_count, glm:
 }
 
 std::vector<std::uint8_t> BspWriter::bytes() const {
-    std::array<std::vector<std::uint8_t>, bsp::kLumpCount> lumps;
+    std::array<std::vector<std::uint8_t>, bsp::LUMP_COUNT> lumps;
     lumps[bsp::LUMP_ENTITIES].assign(entities.begin(), entities.end());
     lumps[bsp::LUMP_ENTITIES].push_back(0);
     lumps[bsp::LUMP_PLANES] = records(planes);
@@ -111,14 +111,14 @@ std::vector<std::uint8_t> BspWriter::bytes() const {
     lumps[bsp::LUMP_EDGES] = records(edges);
     lumps[bsp::LUMP_SURFEDGES] = records(surface_edges);
     lumps[bsp::LUMP_MODELS] = records(models);
-    for (int k = 0; k < bsp::kLumpCount; ++k)
+    for (int k = 0; k < bsp::LUMP_COUNT; ++k)
         if (raw_lump[k]) lumps[k] = *raw_lump[k];
 
     bsp::Header header{};
-    header.version = bsp::kVersion;
+    header.version = bsp::BSP_VERSION;
     std::vector<std::uint8_t> body;
-    for (int k = 0; k < bsp::kLumpCount; ++k) {
-        header.lumps[k].offset = std::int32_t(bsp::kHeaderSize + body.size());
+    for (int k = 0; k < bsp::LUMP_COUNT; ++k) {
+        header.lumps[k].offset = std::int32_t(bsp::HEADER_SIZE + body.size());
         header.lumps[k].length = std::int32_t(lumps[k].size());
         if (offset_override[k]) header.lumps[k].offset = *offset_override[k];
         if (length_override[k]) header.lumps[k].length = *length_override[k];

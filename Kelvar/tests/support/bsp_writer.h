@@ -10,7 +10,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "kel/resources/bsp_format.h"
+#include "kel/formats/bsp_layout.h"
 
 namespace kel::test {
 
@@ -32,9 +32,9 @@ struct BspWriter {
     std::vector<bsp::Model> models;
 
     // Damage: replace a lump's bytes, or its directory offset / length after layout.
-    std::array<std::optional<std::vector<std::uint8_t>>, bsp::kLumpCount> raw_lump;
-    std::array<std::optional<std::int32_t>, bsp::kLumpCount> offset_override;
-    std::array<std::optional<std::int32_t>, bsp::kLumpCount> length_override;
+    std::array<std::optional<std::vector<std::uint8_t>>, bsp::LUMP_COUNT> raw_lump;
+    std::array<std::optional<std::int32_t>, bsp::LUMP_COUNT> offset_override;
+    std::array<std::optional<std::int32_t>, bsp::LUMP_COUNT> length_override;
     std::optional<std::size_t> truncate_to;  // cut the file after this many bytes
 
     BspWriter();  // an edge 0 placeholder, one plane of each type, one texture "wall" 64 x 64

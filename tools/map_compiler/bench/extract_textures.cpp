@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "bsp_file.h"
+#include "map_formats.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kel/resources/bsp_format.h"
+#include "kel/formats/bsp_layout.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/mesh_resource.h"
 #include "kel/resources/resource_manager.h"

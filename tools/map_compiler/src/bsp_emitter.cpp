@@ -7,7 +7,6 @@
 #include <cstring>
 
 namespace mapc {
-namespace bsp = kel::bsp;
 namespace {
 
 std::int16_t clamp16(double v) {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bsp_file.h"
+#include "map_formats.h"
 #include "bsp_tree.h"
 #include "wad_archive.h"
 

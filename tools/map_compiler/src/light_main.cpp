@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "bsp_file.h"
+#include "map_formats.h"
 #include "lighting.h"
 
 int main(int argc, char** argv) {

@@ -9,10 +9,9 @@
 #include <thread>
 
 #include "bsp_emitter.h"
-#include "entity_text.h"
+#include "map_formats.h"
 
 namespace mapc {
-namespace bsp = kel::bsp;
 namespace {
 
 constexpr double kSampleSpacing = 16.0;
@@ -166,7 +165,7 @@ std::vector<std::uint8_t> light_face(const BspData& b, size_t face, const LightS
 
 bool light_settings_from_entities(const std::string& text, LightSettings& out, std::string& error) {
     std::vector<EntityKeys> entities;
-    if (!parse_entity_text(text, entities, error)) {
+    if (!read_entity_keys(text, entities, error)) {
         error = "entity text: " + error;
         return false;
     }
@@ -228,6 +227,9 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
         error = "the map has no models or nodes";
         return false;
     }
+    const bsp::References references{b.vertices.size(), b.planes.size(), b.textures.size(), b.edges,
+                                     b.surfedges,       b.texinfo,       b.faces,           b.models};
+    if (!bsp::check_references(references, error)) return false;
     const size_t count = b.faces.size();
     std::vector<std::vector<std::uint8_t>> maps(count);
     std::vector<char> has_map(count, 0);
@@ -235,23 +237,6 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     std::uint64_t lighting_bytes = 0;
     for (size_t f = 0; f < count; ++f) {
         const bsp::Face& face = b.faces[f];
-        if (face.texinfo >= b.texinfo.size() || face.plane >= b.planes.size() || face.first_edge < 0 ||
-            static_cast<std::uint64_t>(face.first_edge) + face.edge_count > b.surfedges.size()) {
-            error = "face " + std::to_string(f) + " refers outside its lumps";
-            return false;
-        }
-        for (int i = 0; i < face.edge_count; ++i) {
-            const std::int32_t e = b.surfedges[static_cast<size_t>(face.first_edge + i)];
-            if (static_cast<size_t>(std::abs(static_cast<long>(e))) >= b.edges.size()) {
-                error = "face " + std::to_string(f) + " uses a missing edge";
-                return false;
-            }
-            const bsp::Edge& edge = b.edges[static_cast<size_t>(std::abs(e))];
-            if (edge.v[0] >= b.vertices.size() || edge.v[1] >= b.vertices.size()) {
-                error = "edge of face " + std::to_string(f) + " uses a missing vertex";
-                return false;
-            }
-        }
         if (b.texinfo[face.texinfo].flags & TEX_SPECIAL || face.edge_count == 0) continue;
         grids[f] = lightmap_grid(b, f);
         if (grids[f].size[0] == 0) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bsp_file.h"
+#include "map_formats.h"
 #include "geometry.h"
 
 namespace mapc {

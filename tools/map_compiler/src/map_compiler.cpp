@@ -8,7 +8,7 @@
 #include "bsp_emitter.h"
 #include "bsp_tree.h"
 #include "csg.h"
-#include "entity_text.h"
+#include "map_formats.h"
 #include "map_source.h"
 #include "outside_fill.h"
 #include "wad_archive.h"

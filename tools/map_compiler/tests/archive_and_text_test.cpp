@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "entity_text.h"
+#include "map_formats.h"
 #include "support/mapc_test_support.h"
 #include "support/test_paths.h"
 #include "wad_archive.h"
@@ -58,14 +58,14 @@ TEST(EntityText, WritesTheEngineGrammarAndReadsItBack) {
     ASSERT_TRUE(append_entity_text({}, text, error));
     EXPECT_EQ(text, "{\n\"classname\" \"worldspawn\"\n\"wad\" \"x.wad\"\n}\n{\n}\n");
     std::vector<EntityKeys> entities;
-    ASSERT_TRUE(parse_entity_text(text, entities, error)) << error;
+    ASSERT_TRUE(read_entity_keys(text, entities, error)) << error;
     ASSERT_EQ(entities.size(), 2u);
     EXPECT_EQ(entity_value(entities[0], "wad"), "x.wad");
 
     std::string bad;
     EXPECT_FALSE(append_entity_text({{"message", "two\nlines"}}, bad, error));
-    EXPECT_FALSE(parse_entity_text("{\n\"a\"  \"b\"\n}\n", entities, error)) << "one space only";
-    EXPECT_FALSE(parse_entity_text("{\r\n}\n", entities, error));
+    EXPECT_FALSE(read_entity_keys("{\n\"a\"  \"b\"\n}\n", entities, error)) << "one space only";
+    EXPECT_FALSE(read_entity_keys("{\r\n}\n", entities, error));
 }
 
 }  // namespace

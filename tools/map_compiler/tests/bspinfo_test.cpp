@@ -11,7 +11,7 @@
 #include <regex>
 #include <sstream>
 
-#include "kel/resources/bsp_format.h"
+#include "kel/formats/bsp_layout.h"
 #include "support/bsp_writer.h"
 #include "support/mapc_test_support.h"
 #include "support/test_paths.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "entity_text.h"
+#include "map_formats.h"
 #include "kel/resources/bsp_entity_t.h"
 #include "map_compiler.h"
 #include "support/mapc_test_support.h"
@@ -50,7 +50,7 @@ TEST(EntityOrigins, FractionsAreRoundedToWholeUnitsWithAWarningAndOtherTextIsKep
     ASSERT_TRUE(compile_map_text(text, (dir / "origins.map").string(), bsp, stats, error)) << error;
 
     std::vector<EntityKeys> entities;
-    ASSERT_TRUE(parse_entity_text(bsp.entities, entities, error)) << error;
+    ASSERT_TRUE(read_entity_keys(bsp.entities, entities, error)) << error;
     ASSERT_EQ(entities.size(), 1 + std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];

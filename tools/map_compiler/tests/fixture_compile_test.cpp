@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "brush.h"
-#include "entity_text.h"
+#include "map_formats.h"
 #include "map_source.h"
 #include "support/mapc_test_support.h"
 
@@ -195,7 +195,7 @@ TEST(FixtureCompile, BrushEntitiesBecomeModelsWithTheirBounds) {
 
     std::vector<EntityKeys> entities;
     std::string error;
-    ASSERT_TRUE(parse_entity_text(bsp.entities, entities, error)) << error;
+    ASSERT_TRUE(read_entity_keys(bsp.entities, entities, error)) << error;
     ASSERT_EQ(entities.size(), 4u);
     EXPECT_EQ(entity_value(entities[1], "model"), "*1");
     EXPECT_EQ(entity_value(entities[1], "targetname"), "d1");
@@ -211,7 +211,7 @@ TEST(FixtureCompile, GroupsMergeIntoTheWorldAndClipBrushesAreInvisible) {
     ASSERT_EQ(bsp.models.size(), 1u);
     std::vector<EntityKeys> entities;
     std::string error;
-    ASSERT_TRUE(parse_entity_text(bsp.entities, entities, error)) << error;
+    ASSERT_TRUE(read_entity_keys(bsp.entities, entities, error)) << error;
     EXPECT_EQ(entities.size(), 2u) << "func_group leaves no entity behind";
     bool group_top_found = false;
     for (size_t f = 0; f < bsp.faces.size(); ++f) {

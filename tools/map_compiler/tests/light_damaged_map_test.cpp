@@ -43,7 +43,7 @@ TEST(LightOnDamagedMaps, RefusesWithAReasonOrFinishes) {
         const char* error;  // null: the run finishes
     };
     const Case cases[] = {
-        {"negative first edge", [](BspData& b) { b.faces[0].first_edge = -1; }, "refers outside its lumps"},
+        {"negative first edge", [](BspData& b) { b.faces[0].first_edge = -1; }, "face 0 refers past the end"},
         {"huge texture axis", [](BspData& b) { b.texinfo[b.faces[0].texinfo].s[0] = 1e30f; }, "no usable lightmap grid"},
         {"NaN texture axis", [](BspData& b) { b.texinfo[b.faces[0].texinfo].t[2] = kNaN; }, "no usable lightmap grid"},
         {"grids larger than any lighting lump", [](BspData& b) { scale_texture_axes(b, 100.0f); },

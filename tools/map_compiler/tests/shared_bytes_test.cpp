@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "bsp_file.h"
+#include "map_formats.h"
 #include "support/mapc_test_support.h"
 #include "support/test_paths.h"
 #include "wad_archive.h"
@@ -62,6 +62,7 @@ TEST(SharedBytes, CompiledMapTexturesSharingARecordAreRefused) {
     const auto dir = kel::test::make_temp_dir("mapc_texalias");
     BspData bsp;
     bsp.textures = {mip_record("large", 64, 64), mip_record("small", 16, 16)};
+    bsp.models.resize(1);  // the world, without faces
     std::string error;
     ASSERT_TRUE(write_bsp((dir / "a.bsp").string(), bsp, error)) << error;
     BspData back;

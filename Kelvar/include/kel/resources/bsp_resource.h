@@ -10,7 +10,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "kel/resources/bsp_format.h"
+#include "kel/formats/bsp_layout.h"
 #include "kel/resources/resource.h"
 #include "kel/resources/vertex.h"
 
@@ -51,6 +51,7 @@ public:
     bsp::Node m_nodes[bsp::MAX_MAP_NODES]{};
     bsp::TexInfo m_texture_info[bsp::MAX_MAP_TEXINFO]{};
     bsp::Face m_faces[bsp::MAX_MAP_FACES]{};
+    // The lighting lump as stored: brightness bytes that faces index by their light offset.
     std::uint8_t m_light_maps[bsp::MAX_MAP_LIGHTING]{};
     bsp::Leaf m_leaves[bsp::MAX_MAP_LEAFS]{};
     std::uint16_t m_lfaces[bsp::MAX_MAP_FACES]{};
@@ -73,6 +74,7 @@ public:
     std::uint64_t m_num_ledges = 0;
     std::uint64_t m_num_models = 0;
 
+    // One image per lit face, cut out of m_light_maps (the lighting lump) at load.
     std::vector<LightmapRecord> m_lightmaps;
     std::map<std::int32_t, ResourceHandle> m_lightmap_textures;
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kel/formats/wad2.h"
 #include "kel/resources/resource.h"
 
 namespace kel {
@@ -17,11 +18,7 @@ struct WadTexture {
     std::vector<std::uint8_t> pixels;  // width * height * 4, RGBA, rows in file order
 };
 
-struct WadHeader {
-    char magic[4] = {};
-    std::int32_t entry_count = 0;
-    std::int32_t directory_offset = 0;
-};
+using WadHeader = wad::Header;
 
 class WadResource : public Resource {
 public:

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "bsp_file.h"
+#include "map_formats.h"
 #include "geometry.h"
 
 namespace mapc::test {

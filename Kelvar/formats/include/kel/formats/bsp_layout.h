@@ -1,13 +1,13 @@
 #pragma once
-// On-disk records of the version-29 compiled map layout (little-endian), shared by
+// On-disk records and limits of the version-29 compiled map layout (little-endian), shared by
 // the engine's reader and the map tools that write the files.
 #include <cstdint>
 
 namespace kel::bsp {
 
-constexpr int kVersion = 29;
-constexpr int kLumpCount = 15;
-constexpr int kHeaderSize = 4 + 8 * kLumpCount;  // 124
+constexpr int BSP_VERSION = 29;
+constexpr int LUMP_COUNT = 15;
+constexpr int HEADER_SIZE = 4 + 8 * LUMP_COUNT;  // 124
 
 enum Lump : int {
     LUMP_ENTITIES = 0,
@@ -36,6 +36,7 @@ constexpr std::uint64_t MAX_MAP_NODES = 32767;
 constexpr std::uint64_t MAX_MAP_TEXINFO = 4096;
 constexpr std::uint64_t MAX_MAP_FACES = 65535;
 constexpr std::uint64_t MAX_MAP_LIGHTING = 0x100000;
+constexpr std::uint64_t MAX_MAP_CLIPNODES = 32767;
 constexpr std::uint64_t MAX_MAP_LEAFS = 8192;
 constexpr std::uint64_t MAX_MAP_EDGES = 256000;
 constexpr std::uint64_t MAX_MAP_MODELS = 256;
@@ -49,7 +50,7 @@ struct LumpEntry {
 
 struct Header {
     std::int32_t version;
-    LumpEntry lumps[kLumpCount];
+    LumpEntry lumps[LUMP_COUNT];
 };
 
 struct Plane {
@@ -128,7 +129,7 @@ struct Model {
 
 #pragma pack(pop)
 
-static_assert(sizeof(Header) == kHeaderSize);
+static_assert(sizeof(Header) == HEADER_SIZE);
 static_assert(sizeof(Plane) == 20);
 static_assert(sizeof(MipTexture) == 40);
 static_assert(sizeof(Vertex) == 12);
