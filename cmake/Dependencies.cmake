@@ -15,17 +15,17 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 
 # Bullet's config exports variables, not targets.
-add_library(vorn_bullet INTERFACE)
-target_include_directories(vorn_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
-target_link_libraries(vorn_bullet INTERFACE BulletCollision LinearMath)
+add_library(bullet_collision INTERFACE)
+target_include_directories(bullet_collision SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(bullet_collision INTERFACE BulletCollision LinearMath)
 
 # tinygltf is header-only in Debian's package (/usr/include/tiny_gltf.h).
-add_library(vorn_tinygltf INTERFACE)
-target_link_libraries(vorn_tinygltf INTERFACE nlohmann_json::nlohmann_json)
+add_library(tinygltf_headers INTERFACE)
+target_link_libraries(tinygltf_headers INTERFACE nlohmann_json::nlohmann_json)
 
-if(VORN_BUILD_TESTS)
+if(VORN_BUILD_TESTS OR KELVAR_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
-if(VORN_BUILD_BENCHMARKS)
+if(VORN_BUILD_BENCHMARKS OR KELVAR_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()

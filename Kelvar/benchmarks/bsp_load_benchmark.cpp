@@ -12,7 +12,7 @@
 namespace {
 
 std::filesystem::path largest_real_map() {
-    const std::filesystem::path dir = std::filesystem::path(VORN_TESTDATA_DIR) / "real";
+    const std::filesystem::path dir = std::filesystem::path(KELVAR_TESTDATA_DIR) / "real";
     std::filesystem::path best;
     std::error_code ec;
     std::uintmax_t best_size = 0;

@@ -136,7 +136,7 @@ private:
 };
 
 std::filesystem::path real_map(const char* name) {
-    return std::filesystem::path(VORN_TESTDATA_DIR) / "real" / name;
+    return std::filesystem::path(KELVAR_TESTDATA_DIR) / "real" / name;
 }
 
 using Clock = std::chrono::steady_clock;

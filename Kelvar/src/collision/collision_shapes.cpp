@@ -20,4 +20,14 @@ CollisionObject::CollisionObject(CollisionShapePtr shape) : m_shape(std::move(sh
     setCollisionShape(m_shape.get());
 }
 
+bool cylinder_half_extents(const btCollisionObject* object, float& radius, float& half_height) {
+    if (object == nullptr) return false;
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape == nullptr || shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
+    const btVector3 extents = static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithMargin();
+    radius = extents.x();
+    half_height = extents.z();
+    return true;
+}
+
 }  // namespace kel

@@ -5,12 +5,12 @@
 
 namespace kel::test {
 
-std::filesystem::path source_dir() { return VORN_SOURCE_DIR; }
-std::filesystem::path binary_dir() { return VORN_BINARY_DIR; }
+std::filesystem::path source_dir() { return KELVAR_SOURCE_DIR; }
+std::filesystem::path binary_dir() { return KELVAR_BINARY_DIR; }
 
 std::filesystem::path real_data_dir() {
     std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::path(VORN_TESTDATA_DIR) / "real";
+    const std::filesystem::path dir = std::filesystem::path(KELVAR_TESTDATA_DIR) / "real";
     if (std::filesystem::is_directory(dir, ec)) return dir;
     return {};
 }

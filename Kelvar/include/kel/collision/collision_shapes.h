@@ -38,4 +38,8 @@ private:
     CollisionShapePtr m_shape;
 };
 
+// Radius and half height of an upright cylinder object as it was built (Bullet stores them
+// less the collision margin, which the shape still occupies). False for any other object.
+bool cylinder_half_extents(const btCollisionObject* object, float& radius, float& half_height);
+
 }  // namespace kel

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "kel/collision/collision_shapes.h"
 #include "kel/collision/collision_world.h"
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
@@ -32,18 +33,6 @@ constexpr float kCeilingBounce = -8.0f;
 const glm::vec3 kWorldUp(0.0f, 0.0f, 1.0f);
 const glm::vec3 kLocalRight(1.0f, 0.0f, 0.0f);
 const glm::vec3 kLocalForward(0.0f, 1.0f, 0.0f);
-
-// Half extents of the character's cylinder as it was built (Bullet stores them
-// less the collision margin, which the shape still occupies).
-bool cylinder_size(const CollisionComponent& collision, float& radius, float& half_height) {
-    if (collision.collision_object == nullptr) return false;
-    const btCollisionShape* shape = collision.collision_object->getCollisionShape();
-    if (shape == nullptr || shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
-    const btVector3 extents = static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithMargin();
-    radius = extents.x();
-    half_height = extents.z();
-    return true;
-}
 
 void step_up(TransformComponent& body, const glm::vec3& velocity, const CharacterController& controller,
              float radius, float half_height, const CollisionWorld& collision_world) {
@@ -147,7 +136,7 @@ void step_character(TransformComponent& body, glm::vec3& velocity, CharacterCont
                     const CollisionWorld& collision_world, CharacterInput& input, float dt) {
     float radius = 0.0f;
     float half_height = 0.0f;
-    if (!cylinder_size(collision, radius, half_height)) {
+    if (!cylinder_half_extents(collision.collision_object, radius, half_height)) {
         log(LOG_ERROR, "The character controller doesn't have the correct collider shape, Please use the cylinder shape.");
         return;
     }
