@@ -45,7 +45,7 @@ public:
         const BspResource& map = *resources.get<BspResource>(handle);
         const entt::entity map_entity = registry.create();
         registry.emplace<TransformComponent>(map_entity);
-        registry.emplace<CollisionComponent>(map_entity, world.build_map_collision(map), CollisionCallback{}, 0, true);
+        registry.emplace<CollisionComponent>(map_entity, world.build_map_collision(map), CollisionCallback{}, kel::CollisionMotion::Fixed, true);
         spawn_crowd(map.m_models[0]);
         for (int frame = 0; frame < 60; ++frame) frame_step();  // land and start walking
     }
@@ -126,7 +126,7 @@ private:
                 if (data.normal.z < -0.1f) c.on_ground = true;
                 if (data.normal.z > 0.1f) c.on_ceiling = true;
             },
-            1, true);
+            kel::CollisionMotion::Movable, true);
         characters.push_back(character);
     }
 

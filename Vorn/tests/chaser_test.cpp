@@ -121,7 +121,7 @@ TEST_F(ChaserTest, AttackShowsTheWindUpThenThrowsAndHitsThePlayer) {
     EXPECT_TRUE(billboard.material_flag_1);
     EXPECT_FLOAT_EQ(scene.registry.get<kel::LifetimeComponent>(projectile).time_left, 15.0f);
     const auto& collision = scene.registry.get<kel::CollisionComponent>(projectile);
-    EXPECT_EQ(collision.movable, 1);
+    EXPECT_EQ(collision.movable, kel::CollisionMotion::Movable);
     EXPECT_FALSE(collision.solid);
     const auto* object = static_cast<const kel::CollisionObject*>(collision.collision_object);
     EXPECT_EQ(object->shape(), state().projectile_shape);

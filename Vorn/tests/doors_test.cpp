@@ -63,7 +63,7 @@ TEST_F(DoorTest, DefaultDoorSpawnsPanelAndTrigger) {
     EXPECT_EQ(registry().get<kel::TransformComponent>(panel).scale, glm::vec3(1.0f, 0.99f, 1.0f));
 
     const auto& trigger_collision = registry().get<kel::CollisionComponent>(trigger);
-    EXPECT_EQ(trigger_collision.movable, 0);
+    EXPECT_EQ(trigger_collision.movable, kel::CollisionMotion::Fixed);
     EXPECT_FALSE(trigger_collision.solid);
     const auto* trigger_box = static_cast<const btBoxShape*>(trigger_collision.collision_object->getCollisionShape());
     EXPECT_NEAR(trigger_box->getHalfExtentsWithMargin().y(), 64.0f, 1e-3f);

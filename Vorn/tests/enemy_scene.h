@@ -51,7 +51,7 @@ public:
             .add_component<kel::CharacterController>()
             .add_component<Player>()
             .add_component<kel::CollisionComponent>(
-                kel::make_collision_shape<btCylinderShapeZ>(btVector3(10.0f, 10.0f, 28.0f)), kel::CollisionCallback{}, 1,
+                kel::make_collision_shape<btCylinderShapeZ>(btVector3(10.0f, 10.0f, 28.0f)), kel::CollisionCallback{}, kel::CollisionMotion::Movable,
                 true);
         return player;
     }
@@ -60,7 +60,7 @@ public:
         kel::Entity box = world.create_entity(name);
         box.set_position(center).add_component<kel::CollisionComponent>(
             kel::make_collision_shape<btBoxShape>(btVector3(half_extents.x, half_extents.y, half_extents.z)),
-            kel::CollisionCallback{}, 0, solid);
+            kel::CollisionCallback{}, kel::CollisionMotion::Fixed, solid);
         return box;
     }
 
@@ -68,7 +68,7 @@ public:
     entt::entity add_map_box(const glm::vec3& min, const glm::vec3& max) {
         kel::Entity map = world.create_entity("map");
         map.add_component<kel::CollisionComponent>(kel::build_polygon_collision(kel::test::box_polygons(min, max)),
-                                                   kel::CollisionCallback{}, 0, true);
+                                                   kel::CollisionCallback{}, kel::CollisionMotion::Fixed, true);
         return map;
     }
 
@@ -83,7 +83,7 @@ public:
             .set_scale(glm::vec3(4.0f))
             .add_component<enemyHealth>(enemyHealth{40})
             .add_component<kel::CollisionComponent>(
-                kel::make_collision_shape<btBoxShape>(btVector3(15.0f, 15.0f, 15.0f)), kel::CollisionCallback{}, 0, false)
+                kel::make_collision_shape<btBoxShape>(btVector3(15.0f, 15.0f, 15.0f)), kel::CollisionCallback{}, kel::CollisionMotion::Fixed, false)
             .add_component<TurretComponent>(turret)
             .add_component<kel::AudioPlayerComponent>(head_audio);
         return head;
@@ -104,7 +104,7 @@ public:
             .add_component<ChaseEnemyComponent>(chaser)
             .add_component<kel::VelocityComponent>()
             .add_component<kel::CollisionComponent>(
-                kel::make_collision_shape<btBoxShape>(btVector3(12.0f, 15.0f, 30.0f)), kel::CollisionCallback{}, 1, false);
+                kel::make_collision_shape<btBoxShape>(btVector3(12.0f, 15.0f, 30.0f)), kel::CollisionCallback{}, kel::CollisionMotion::Movable, false);
         return entity;
     }
 

@@ -14,7 +14,7 @@ protected:
         kel::World& world = m_world;
         e.add_component<kel::CollisionComponent>(
             kel::make_collision_shape<btBoxShape>(btVector3(50.0f, 50.0f, 50.0f)),
-            [&world](kel::CollisionData data) { vorn::fog_contact(world, data); }, 1, false);
+            [&world](kel::CollisionData data) { vorn::fog_contact(world, data); }, kel::CollisionMotion::Movable, false);
         return e.id();
     }
 

@@ -52,7 +52,7 @@ protected:
         player.set_position(position);
         player.add_component<Player>();
         player.add_component<kel::CollisionComponent>(
-            kel::make_collision_shape<btCylinderShapeZ>(btVector3(10.0f, 10.0f, 28.0f)), kel::CollisionCallback{}, 1,
+            kel::make_collision_shape<btCylinderShapeZ>(btVector3(10.0f, 10.0f, 28.0f)), kel::CollisionCallback{}, kel::CollisionMotion::Movable,
             true);
         return player.id();
     }
@@ -64,7 +64,7 @@ protected:
         kel::Entity floor = m_world.create_entity("floor");
         floor.set_position(glm::vec3(0.0f, 0.0f, top - 10.0f));
         floor.add_component<kel::CollisionComponent>(
-            kel::make_collision_shape<btBoxShape>(btVector3(1000.0f, 1000.0f, 10.0f)), kel::CollisionCallback{}, 0,
+            kel::make_collision_shape<btBoxShape>(btVector3(1000.0f, 1000.0f, 10.0f)), kel::CollisionCallback{}, kel::CollisionMotion::Fixed,
             true);
         return floor.id();
     }

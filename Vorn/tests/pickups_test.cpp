@@ -151,7 +151,7 @@ TEST_F(PickupTest, ItemSpawnBuildsTheTableEntry) {
         EXPECT_TRUE(billboard.upright);
         EXPECT_TRUE(billboard.material_flag_1);
         const auto& collision = registry().get<kel::CollisionComponent>(e);
-        EXPECT_EQ(collision.movable, 1);
+        EXPECT_EQ(collision.movable, kel::CollisionMotion::Movable);
         EXPECT_FALSE(collision.solid);
         EXPECT_FALSE(collision.callback);
         const auto* box = static_cast<const btBoxShape*>(collision.collision_object->getCollisionShape());
@@ -212,7 +212,7 @@ TEST_F(GunPickupTest, SpawnCarriesTheGunAndSpins) {
     EXPECT_FLOAT_EQ(rotate.speed, 2.0f);
     EXPECT_EQ(registry().get<vorn::GunPickUp>(e).pickup_sound,
               handle_of("assets/sounds/sfx/shotgun_pickup.mp3", kel::ResourceType::Audio));
-    EXPECT_EQ(registry().get<kel::CollisionComponent>(e).movable, 1);
+    EXPECT_EQ(registry().get<kel::CollisionComponent>(e).movable, kel::CollisionMotion::Movable);
     EXPECT_FALSE(registry().get<kel::CollisionComponent>(e).solid);
 
     EXPECT_EQ(registry().get<kel::NameComponent>(spawn_gun(gun(0, 0, 0))).name, "pickup_gun_shotgun");

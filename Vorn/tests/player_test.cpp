@@ -49,7 +49,7 @@ TEST_F(PlayerTest, PlayerIsWiredToItsCameraAndGunModel) {
 
     // The character controller only accepts a z-axis cylinder.
     const auto& collision = reg().get<kel::CollisionComponent>(player);
-    EXPECT_EQ(collision.movable, 1);
+    EXPECT_EQ(collision.movable, kel::CollisionMotion::Movable);
     EXPECT_TRUE(collision.solid);
     ASSERT_TRUE(collision.callback);
     const auto* cylinder = dynamic_cast<const btCylinderShapeZ*>(collision.collision_object->getCollisionShape());
@@ -63,10 +63,10 @@ TEST_F(PlayerTest, OnlySolidContactsSetGroundAndCeiling) {
     const entt::entity player = vorn::create_player(m_world);
     const entt::entity solid = m_world.create_entity("wall").id();
     reg().emplace<kel::CollisionComponent>(
-        solid, kel::make_collision_shape<btBoxShape>(btVector3(8, 8, 8)), kel::CollisionCallback{}, 0, true);
+        solid, kel::make_collision_shape<btBoxShape>(btVector3(8, 8, 8)), kel::CollisionCallback{}, kel::CollisionMotion::Fixed, true);
     const entt::entity trigger = m_world.create_entity("trigger").id();
     reg().emplace<kel::CollisionComponent>(
-        trigger, kel::make_collision_shape<btBoxShape>(btVector3(8, 8, 8)), kel::CollisionCallback{}, 0, false);
+        trigger, kel::make_collision_shape<btBoxShape>(btVector3(8, 8, 8)), kel::CollisionCallback{}, kel::CollisionMotion::Fixed, false);
     const entt::entity bare = m_world.create_entity("no_collision").id();
 
     struct Case {
@@ -110,7 +110,7 @@ TEST(PlayerContactInWorld, FloorIsGroundAndCeilingIsCeiling) {
         kel::World world(&resources, nullptr);
         kel::Entity map = world.create_entity("map");
         map.add_component<kel::CollisionComponent>(
-            kel::build_polygon_collision(kel::test::box_polygons(c.box_min, c.box_max)), kel::CollisionCallback{}, 0,
+            kel::build_polygon_collision(kel::test::box_polygons(c.box_min, c.box_max)), kel::CollisionCallback{}, kel::CollisionMotion::Fixed,
             true);
         const entt::entity player = vorn::create_player(world);
         // Cylinder of half height 28 at 27.9: it sinks 0.1 into the floor or the ceiling.

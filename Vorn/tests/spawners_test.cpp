@@ -42,7 +42,7 @@ protected:
 
     glm::vec3 position(entt::entity e) { return registry().get<kel::TransformComponent>(e).position; }
 
-    void expect_box(entt::entity e, glm::vec3 half, std::int32_t movable, bool solid, bool has_callback) {
+    void expect_box(entt::entity e, glm::vec3 half, kel::CollisionMotion movable, bool solid, bool has_callback) {
         const auto& collision = registry().get<kel::CollisionComponent>(e);
         ASSERT_NE(collision.collision_object, nullptr);
         const auto* box = dynamic_cast<const btBoxShape*>(collision.collision_object->getCollisionShape());
@@ -82,7 +82,7 @@ TEST_F(SpawnersTest, TurretIsAShootingHeadOnAPassiveBody) {
     EXPECT_EQ(head_mesh.texture, texture("assets/textures/texture_turret.png"));
     EXPECT_TRUE(head_mesh.material_flag_0);
     EXPECT_FALSE(head_mesh.material_flag_1);
-    expect_box(head, {15, 15, 15}, 0, false, false);
+    expect_box(head, {15, 15, 15}, kel::CollisionMotion::Fixed, false, false);
     const auto& turret = registry().get<TurretComponent>(head);
     EXPECT_EQ(turret.bullet_texture, texture("assets/textures/texture_turret_bullet.png"));
     EXPECT_EQ(turret.state, vorn::TurretState::Sweeping);
@@ -139,7 +139,7 @@ TEST_F(SpawnersTest, ChaserIsAnUprightAnimatedSpriteThatMoves) {
     EXPECT_EQ(sprite.current_frame, 0);
     EXPECT_TRUE(sprite.upright);
     EXPECT_EQ(registry().get<kel::VelocityComponent>(chaser).velocity, glm::vec3(0.0f));
-    expect_box(chaser, {12, 15, 30}, 1, false, false);
+    expect_box(chaser, {12, 15, 30}, kel::CollisionMotion::Movable, false, false);
     const auto& enemy = registry().get<ChaseEnemyComponent>(chaser);
     EXPECT_EQ(enemy.projectile_texture, texture("assets/textures/texture_turret_bullet.png"));
     const auto* sphere = dynamic_cast<const btSphereShape*>(enemy.projectile_shape.get());
@@ -189,7 +189,7 @@ TEST_F(SpawnersTest, LightsFogWallsAndLevelEnds) {
     entt::entity fog = only("trigger_set_fog");
     EXPECT_EQ(registry().get<SetFogData>(fog).colour, glm::vec3(1.0f));
     EXPECT_FLOAT_EQ(registry().get<SetFogData>(fog).distance, 500.0f);
-    expect_box(fog, {8, 16, 32}, 1, false, true);
+    expect_box(fog, {8, 16, 32}, kel::CollisionMotion::Movable, false, true);
     registry().destroy(fog);
     spawn("set_fog", {5, 6, 7}, {{"half_extends", "8 16 32"}, {"R", "51"}, {"G", "0"}, {"B", "255"}, {"Distance", "900"}});
     fog = only("trigger_set_fog");
@@ -199,7 +199,7 @@ TEST_F(SpawnersTest, LightsFogWallsAndLevelEnds) {
 
     spawn("bounding_collision", {0, 0, 0}, {{"half_extends", "64 4 128"}});
     const entt::entity wall = only("bounding_collision");
-    expect_box(wall, {64, 4, 128}, 0, true, false);
+    expect_box(wall, {64, 4, 128}, kel::CollisionMotion::Fixed, true, false);
 
     spawn("info_level_end", {9, 9, 9}, {{"half_extends", "32 32 32"}});
     spawn("info_level_end", {90, 9, 9}, {{"half_extends", "16 16 16"}});
@@ -210,7 +210,7 @@ TEST_F(SpawnersTest, LightsFogWallsAndLevelEnds) {
         if (e == wall) continue;
         ++ends;
         const bool first = position(e) == glm::vec3(9, 9, 9);
-        expect_box(e, first ? glm::vec3(32.0f) : glm::vec3(16.0f), 0, false, true);
+        expect_box(e, first ? glm::vec3(32.0f) : glm::vec3(16.0f), kel::CollisionMotion::Fixed, false, true);
     }
     EXPECT_EQ(ends, 2u);
 }
@@ -225,7 +225,7 @@ TEST_F(SpawnersTest, StaticBrushModelUsesItsTextureOrTheTestTexture) {
     EXPECT_EQ(drawn.mesh, kel::make_resource_handle("assets/maps/start.bsp/model_1", kel::ResourceType::Mesh));
     EXPECT_EQ(drawn.texture, texture("assets/textures/test.png"));
     EXPECT_TRUE(drawn.material_flag_0);
-    expect_box(door, {8, 32, 64}, 0, true, false);
+    expect_box(door, {8, 32, 64}, kel::CollisionMotion::Fixed, true, false);
     registry().destroy(door);
 
     spawn("func_door", {0, 0, 0},

@@ -104,7 +104,7 @@ TEST_F(TurretTest, TrackingTurretAimsAtThePlayerAndItsBulletsHurtHim) {
     EXPECT_FLOAT_EQ(bullet_audio.volume, 0.2f);
     EXPECT_FALSE(bullet_audio.play);
     const auto& collision = scene.registry.get<kel::CollisionComponent>(bullet);
-    EXPECT_EQ(collision.movable, 1);
+    EXPECT_EQ(collision.movable, kel::CollisionMotion::Movable);
     EXPECT_FALSE(collision.solid);
     EXPECT_TRUE(collision.callback);
 

@@ -71,7 +71,7 @@ protected:
         e.set_position(centre);
         if (health > 0) e.add_component<vorn::enemyHealth>(vorn::enemyHealth{health});
         e.add_component<kel::CollisionComponent>(
-            kel::make_collision_shape<btBoxShape>(btVector3(half.x, half.y, half.z)), kel::CollisionCallback{}, 0,
+            kel::make_collision_shape<btBoxShape>(btVector3(half.x, half.y, half.z)), kel::CollisionCallback{}, kel::CollisionMotion::Fixed,
             solid);
         return e.id();
     }

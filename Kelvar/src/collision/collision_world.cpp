@@ -9,14 +9,14 @@
 namespace kel {
 
 CollisionComponent::CollisionComponent(CollisionShapePtr shape, CollisionCallback callback_function,
-                                       std::int32_t movable_flag, bool solid_flag)
+                                       CollisionMotion movable_flag, bool solid_flag)
     : collision_object(new CollisionObject(std::move(shape))),
       callback(std::move(callback_function)),
       movable(movable_flag),
       solid(solid_flag) {}
 
 CollisionComponent::CollisionComponent(btCollisionObject* object, CollisionCallback callback_function,
-                                       std::int32_t movable_flag, bool solid_flag)
+                                       CollisionMotion movable_flag, bool solid_flag)
     : collision_object(object), callback(std::move(callback_function)), movable(movable_flag), solid(solid_flag) {}
 
 CollisionWorld::CollisionWorld()

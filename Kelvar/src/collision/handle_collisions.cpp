@@ -83,10 +83,10 @@ void CollisionWorld::handle_collisions(float /*dt*/, entt::registry& registry) {
         const CollisionComponent* a = find_component(registry, contact.entity_a);
         const CollisionComponent* b = find_component(registry, contact.entity_b);
         if (a == nullptr || b == nullptr || !a->solid || !b->solid) continue;
-        if (a->movable == 1) {
+        if (a->movable == CollisionMotion::Movable) {
             merge_correction(corrections[contact.entity_a], push_out_vector(contact.normal, contact.distance, -1.0f));
         }
-        if (b->movable == 1) {
+        if (b->movable == CollisionMotion::Movable) {
             merge_correction(corrections[contact.entity_b], push_out_vector(contact.normal, contact.distance, 1.0f));
         }
     }

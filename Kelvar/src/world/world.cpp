@@ -116,7 +116,7 @@ void World::start_map() {
     Entity map_entity = create_entity("map");
     if (!m_registry.any_of<CollisionComponent>(map_entity)) {
         map_entity.add_component<CollisionComponent>(m_collision_world.build_map_collision(map),
-                                                     CollisionCallback{}, 0, true);
+                                                     CollisionCallback{}, kel::CollisionMotion::Fixed, true);
     }
 
     m_map.parse_entities(current_map_path(), map);

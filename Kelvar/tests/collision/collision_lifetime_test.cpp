@@ -43,10 +43,10 @@ void play_level(test::CollisionScene& scene) {
     for (int i = 0; i < 20; ++i) {
         const entt::entity e = scene.create({i * 30.0f, 0.0f, 20.0f});
         if (i % 2 == 0) {
-            scene.registry.emplace<CollisionComponent>(e, shared_sphere, CollisionCallback{}, 1, true);
+            scene.registry.emplace<CollisionComponent>(e, shared_sphere, CollisionCallback{}, kel::CollisionMotion::Movable, true);
         } else {
             scene.registry.emplace<CollisionComponent>(e, make_collision_shape<btBoxShape>(btVector3(5, 5, 5)),
-                                                       [](CollisionData) {}, 1, true);
+                                                       [](CollisionData) {}, kel::CollisionMotion::Movable, true);
         }
     }
     scene.add_character({0.0f, 100.0f, 30.0f});
@@ -75,8 +75,8 @@ TEST(CollisionLifetime, TheWorldDeletesObjectsStillInItWhenItGoes) {
     BulletAllocationCounter counter;
     {
         CollisionWorld world;
-        CollisionComponent box(make_collision_shape<btBoxShape>(btVector3(1, 1, 1)), {}, 0, true);
-        CollisionComponent map(build_polygon_collision(test::box_polygons({0, 0, 0}, {8, 8, 8})), {}, 0, true);
+        CollisionComponent box(make_collision_shape<btBoxShape>(btVector3(1, 1, 1)), {}, CollisionMotion::Fixed, true);
+        CollisionComponent map(build_polygon_collision(test::box_polygons({0, 0, 0}, {8, 8, 8})), {}, CollisionMotion::Fixed, true);
         world.add(static_cast<entt::entity>(1), box);
         world.add(static_cast<entt::entity>(2), map);
     }
@@ -88,8 +88,8 @@ TEST(CollisionLifetime, ASharedShapeOutlivesTheFirstObjectUsingIt) {
     const CollisionShapePtr sphere = make_collision_shape<btSphereShape>(1.0f);
     const entt::entity first = scene.create();
     const entt::entity second = scene.create({0, 0, 50});
-    scene.registry.emplace<CollisionComponent>(first, sphere, CollisionCallback{}, 1, true);
-    scene.registry.emplace<CollisionComponent>(second, sphere, CollisionCallback{}, 1, true);
+    scene.registry.emplace<CollisionComponent>(first, sphere, CollisionCallback{}, kel::CollisionMotion::Movable, true);
+    scene.registry.emplace<CollisionComponent>(second, sphere, CollisionCallback{}, kel::CollisionMotion::Movable, true);
     EXPECT_EQ(sphere.use_count(), 3);
 
     scene.registry.destroy(first);

@@ -16,7 +16,7 @@ using test::CollisionScene;
 
 constexpr float kEps = 1.1920929e-7f;
 
-entt::entity add_box(CollisionScene& scene, const glm::vec3& position, float half, std::int32_t movable, bool solid,
+entt::entity add_box(CollisionScene& scene, const glm::vec3& position, float half, CollisionMotion movable, bool solid,
                      CollisionCallback callback = {}) {
     const entt::entity e = scene.create(position);
     scene.registry.emplace<CollisionComponent>(e, make_collision_shape<btBoxShape>(btVector3(half, half, half)),
@@ -32,8 +32,8 @@ TEST(CollisionCallbacks, BothEntitiesHearEveryContactPointWithMirroredFields) {
     CollisionScene scene;
     std::vector<CollisionData> heard;
     auto record = [&](CollisionData data) { heard.push_back(data); };
-    const entt::entity a = add_box(scene, {0, 0, 0}, 10.0f, 0, false, record);
-    const entt::entity b = add_box(scene, {18, 0, 0}, 10.0f, 0, false, record);
+    const entt::entity a = add_box(scene, {0, 0, 0}, 10.0f, CollisionMotion::Fixed, false, record);
+    const entt::entity b = add_box(scene, {18, 0, 0}, 10.0f, CollisionMotion::Fixed, false, record);
 
     scene.collision_step(0.016f);
 
@@ -60,11 +60,14 @@ TEST(CollisionCallbacks, BothEntitiesHearEveryContactPointWithMirroredFields) {
     }
 }
 
+constexpr CollisionMotion kFixed = CollisionMotion::Fixed;
+constexpr CollisionMotion kMovable = CollisionMotion::Movable;
+
 struct ResponseCase {
     const char* name;
-    std::int32_t a_movable;
+    CollisionMotion a_movable;
     bool a_solid;
-    std::int32_t b_movable;
+    CollisionMotion b_movable;
     bool b_solid;
     float a_shift;  // expected x movement
     float b_shift;
@@ -73,10 +76,10 @@ struct ResponseCase {
 TEST(CollisionResponse, OnlyMovableSolidEntitiesInSolidPairsArePushedOut) {
     // Two boxes overlapping by 2 units along x.
     const ResponseCase cases[] = {
-        {"movable against static", 0, true, 1, true, 0.0f, 2.0f},
-        {"both movable", 1, true, 1, true, -2.0f, 2.0f},
-        {"one not solid", 1, true, 1, false, 0.0f, 0.0f},
-        {"neither movable", 0, true, 0, true, 0.0f, 0.0f},
+        {"movable against static", kFixed, true, kMovable, true, 0.0f, 2.0f},
+        {"both movable", kMovable, true, kMovable, true, -2.0f, 2.0f},
+        {"one not solid", kMovable, true, kMovable, false, 0.0f, 0.0f},
+        {"neither movable", kFixed, true, kFixed, true, 0.0f, 0.0f},
     };
     for (const ResponseCase& c : cases) {
         CollisionScene scene;
@@ -101,7 +104,7 @@ TEST(CollisionResponse, ResolvesARestingPenetrationInOneStep) {
     CollisionScene scene;
     scene.add_map(test::box_polygons({-100, -100, -10}, {100, 100, 0}));
     // The floor hull's margin (0.04) counts: centre at 10.03 penetrates by 0.01.
-    const entt::entity box = add_box(scene, {0, 0, 10.03f}, 10.0f, 1, true);
+    const entt::entity box = add_box(scene, {0, 0, 10.03f}, 10.0f, CollisionMotion::Movable, true);
 
     scene.collision_step(0.016f);
 
@@ -116,7 +119,7 @@ float velocity_after_push(float start_z, float velocity_z, std::optional<float> 
     CollisionScene scene;
     scene.add_map(test::box_polygons({-100, -100, 100}, {100, 100, 110}));  // ceiling at 100
     scene.add_map(test::box_polygons({-100, -100, -10}, {100, 100, 0}));    // floor at 0
-    const entt::entity box = add_box(scene, {0, 0, start_z}, 10.0f, 1, true);
+    const entt::entity box = add_box(scene, {0, 0, start_z}, 10.0f, CollisionMotion::Movable, true);
     scene.registry.emplace<VelocityComponent>(box, VelocityComponent{{0, 0, velocity_z}});
     scene.registry.emplace<GravityComponent>(box, GravityComponent{0.0f});
     if (previous_z) scene.registry.get<TransformComponent>(box).previous_position.z = *previous_z;
@@ -158,9 +161,9 @@ TEST(CollisionCallbacks, DestroyingAnEntityInsideACallbackSkipsItsRemainingConta
     auto destroy_victim = [&](CollisionData data) {
         if (data.other == victim && scene.registry.valid(victim)) scene.registry.destroy(victim);
     };
-    add_box(scene, {0, 0, 0}, 10.0f, 0, true, destroy_victim);
-    victim = add_box(scene, {18, 0, 0}, 10.0f, 1, true);
-    add_box(scene, {18, 18, 0}, 10.0f, 0, true);  // a second contact of the victim
+    add_box(scene, {0, 0, 0}, 10.0f, CollisionMotion::Fixed, true, destroy_victim);
+    victim = add_box(scene, {18, 0, 0}, 10.0f, CollisionMotion::Movable, true);
+    add_box(scene, {18, 18, 0}, 10.0f, CollisionMotion::Fixed, true);  // a second contact of the victim
 
     test::LogCapture log;
     scene.collision_step(0.016f);

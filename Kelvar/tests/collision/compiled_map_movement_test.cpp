@@ -78,7 +78,7 @@ protected:
         ASSERT_FALSE(handle.is_null());
         const entt::entity map = scene.create();
         scene.registry.emplace<CollisionComponent>(
-            map, scene.world.build_map_collision(*resources.get<BspResource>(handle)), CollisionCallback{}, 0, true);
+            map, scene.world.build_map_collision(*resources.get<BspResource>(handle)), CollisionCallback{}, kel::CollisionMotion::Fixed, true);
     }
 
     void TearDown() override {
@@ -142,7 +142,7 @@ TEST_F(CompiledMapMovement, JumpsAndLands) {
 TEST_F(CompiledMapMovement, ARayFromInsideABoxDoesNotReportIt) {
     const entt::entity crate = scene.create({80, 100, 40});
     scene.registry.emplace<CollisionComponent>(crate, make_collision_shape<btBoxShape>(btVector3(16, 16, 16)),
-                                               CollisionCallback{}, 0, true);
+                                               CollisionCallback{}, kel::CollisionMotion::Fixed, true);
     scene.collision_step(kDt);
     const std::vector<RayCollisionData> from_inside = scene.world.send_ray(Ray{{80, 100, 40}, {0, 1, 0}, 2000});
     ASSERT_FALSE(from_inside.empty());

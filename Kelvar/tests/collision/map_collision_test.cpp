@@ -46,7 +46,7 @@ TEST(MapCollision, RealMapBuildsAHullPerWorldFaceAndFreesThemAll) {
     std::weak_ptr<btCollisionShape> compound;
     {
         const entt::entity entity = scene.create();
-        scene.registry.emplace<CollisionComponent>(entity, scene.world.build_map_collision(map), CollisionCallback{}, 0, true);
+        scene.registry.emplace<CollisionComponent>(entity, scene.world.build_map_collision(map), CollisionCallback{}, kel::CollisionMotion::Fixed, true);
         const auto* object = static_cast<const CollisionObject*>(scene.registry.get<CollisionComponent>(entity).collision_object);
         compound = object->shape();
         EXPECT_EQ(compound_of(object).getNumChildShapes(), static_cast<int>(model_polygons(map, 0).size()));

@@ -16,7 +16,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             boxes[i] = scene.create({40.0f * i, 0, 0});
             scene.registry.emplace<CollisionComponent>(
-                boxes[i], make_collision_shape<btBoxShape>(btVector3(10, 10, 10)), CollisionCallback{}, 0, i != 1);
+                boxes[i], make_collision_shape<btBoxShape>(btVector3(10, 10, 10)), CollisionCallback{}, kel::CollisionMotion::Fixed, i != 1);
         }
         map = scene.add_map(test::box_polygons({-200, -200, -30}, {200, 200, -20}));
         scene.collision_step(0.016f);  // places the objects

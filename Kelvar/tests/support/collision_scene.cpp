@@ -92,7 +92,7 @@ entt::entity CollisionScene::create(const glm::vec3& position) {
 
 entt::entity CollisionScene::add_map(const std::vector<std::vector<Vertex>>& polygons) {
     const entt::entity map = create();
-    registry.emplace<CollisionComponent>(map, build_polygon_collision(polygons), CollisionCallback{}, 0, true);
+    registry.emplace<CollisionComponent>(map, build_polygon_collision(polygons), CollisionCallback{}, kel::CollisionMotion::Fixed, true);
     return map;
 }
 
@@ -112,7 +112,7 @@ entt::entity CollisionScene::add_character(const glm::vec3& position) {
         if (data.normal.z > 0.1f) c.on_ceiling = true;
     };
     registry.emplace<CollisionComponent>(
-        character, make_collision_shape<btCylinderShapeZ>(btVector3(10.0f, 10.0f, 28.0f)), on_contact, 1, true);
+        character, make_collision_shape<btCylinderShapeZ>(btVector3(10.0f, 10.0f, 28.0f)), on_contact, kel::CollisionMotion::Movable, true);
     return character;
 }
 

@@ -113,7 +113,7 @@ TEST_F(WorldTest, StartingAMapSpawnsInTextOrderAndAddsTheMapAndADefaultCamera) {
         (void)e;
         EXPECT_EQ(name.name, "map");
         EXPECT_NE(collision.collision_object, nullptr);
-        EXPECT_EQ(collision.movable, 0);
+        EXPECT_EQ(collision.movable, kel::CollisionMotion::Fixed);
         EXPECT_TRUE(collision.solid);
     }
 }
@@ -194,7 +194,7 @@ TEST_F(WorldTest, TickRunsTheGameThenDeletesRemovedCollisionObjects) {
     m_world.start_map();
     kel::Entity box = m_world.create_entity("box");
     box.add_component<kel::CollisionComponent>(kel::make_collision_shape<btBoxShape>(btVector3(4, 4, 4)),
-                                               kel::CollisionCallback{}, 0, false);
+                                               kel::CollisionCallback{}, kel::CollisionMotion::Fixed, false);
     const int objects = m_world.m_collision_world.bullet_world().getNumCollisionObjects();
     m_world.m_registry.destroy(box.id());
     EXPECT_EQ(m_world.m_collision_world.bullet_world().getNumCollisionObjects(), objects - 1);

@@ -52,7 +52,7 @@ void throw_projectile(entt::registry& registry, kel::World& world, ChaseEnemyCom
         .add_component<kel::VelocityComponent>(kel::VelocityComponent{velocity})
         .add_component<kel::BillboardRenderComponent>(kel::BillboardRenderComponent{texture, false, true})
         .add_component<kel::LifetimeComponent>(kel::LifetimeComponent{kProjectileLifetime})
-        .add_component<kel::CollisionComponent>(shape, std::move(on_contact), 1, false);
+        .add_component<kel::CollisionComponent>(shape, std::move(on_contact), kel::CollisionMotion::Movable, false);
 }
 
 // Half the deaths of a random dropper leave nothing; the rest leave small health,

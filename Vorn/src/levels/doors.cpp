@@ -28,7 +28,7 @@ kel::Entity create_trigger(kel::World& world, const char* name, const glm::vec3&
     trigger.set_position(position).set_rotation(rotation);
     trigger.add_component<kel::CollisionComponent>(
         kel::make_collision_shape<btBoxShape>(btVector3(half_extents.x, half_extents.y, half_extents.z)),
-        kel::CollisionCallback{}, 0, false);
+        kel::CollisionCallback{}, kel::CollisionMotion::Fixed, false);
     return trigger;
 }
 
@@ -48,7 +48,7 @@ kel::Entity create_leaf(kel::World& world, const LeafSetup& setup, const Door& d
     leaf.add_component<kel::CollisionComponent>(
         kel::make_collision_shape<btBoxShape>(
             btVector3(setup.half_extents.x, setup.half_extents.y, setup.half_extents.z)),
-        kel::CollisionCallback{}, 0, true);
+        kel::CollisionCallback{}, kel::CollisionMotion::Fixed, true);
     leaf.add_component<kel::MeshRenderComponent>(
         kel::MeshRenderComponent{setup.mesh, setup.shown_texture, true, false});
     kel::AudioPlayerComponent audio;

@@ -73,7 +73,7 @@ void spawn_turret(kel::World& world, const glm::vec3& origin) {
         .add_component<enemyHealth>(enemyHealth{40})
         .add_component<kel::MeshRenderComponent>(kel::MeshRenderComponent{assets.head_mesh, assets.texture, true, false})
         .add_component<kel::CollisionComponent>(
-            kel::make_collision_shape<btBoxShape>(btVector3(15.0f, 15.0f, 15.0f)), kel::CollisionCallback{}, 0, false)
+            kel::make_collision_shape<btBoxShape>(btVector3(15.0f, 15.0f, 15.0f)), kel::CollisionCallback{}, kel::CollisionMotion::Fixed, false)
         .add_component<TurretComponent>(turret)
         .add_component<kel::AudioPlayerComponent>(audio);
 
@@ -106,7 +106,7 @@ void spawn_chaser(kel::World& world, const glm::vec3& origin, bool has_drop, boo
         .add_component<ChaseEnemyComponent>(chaser)
         .add_component<kel::VelocityComponent>(kel::VelocityComponent{glm::vec3(0.0f)})
         .add_component<kel::CollisionComponent>(
-            kel::make_collision_shape<btBoxShape>(btVector3(12.0f, 15.0f, 30.0f)), kel::CollisionCallback{}, 1, false);
+            kel::make_collision_shape<btBoxShape>(btVector3(12.0f, 15.0f, 30.0f)), kel::CollisionCallback{}, kel::CollisionMotion::Movable, false);
 }
 
 }  // namespace vorn

@@ -26,7 +26,7 @@ void spawn_level_end(kel::World& world, const glm::vec3& origin, const glm::vec3
         .set_position(origin)
         .add_component<kel::CollisionComponent>(
             kel::make_collision_shape<btBoxShape>(btVector3(half_extents.x, half_extents.y, half_extents.z)),
-            [world_ptr](kel::CollisionData data) { level_end_contact(*world_ptr, data); }, 0, false);
+            [world_ptr](kel::CollisionData data) { level_end_contact(*world_ptr, data); }, kel::CollisionMotion::Fixed, false);
 }
 
 }  // namespace vorn

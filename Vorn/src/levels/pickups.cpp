@@ -121,7 +121,7 @@ void spawn_item_pickup(kel::World& world, std::int32_t item_type, std::int32_t a
     kel::Entity entity = world.create_entity(info.entity_name);
     entity.set_position(position).set_scale(glm::vec3(10.0f));
     entity.add_component<kel::CollisionComponent>(kel::make_collision_shape<btBoxShape>(btVector3(3.2f, 3.2f, 3.2f)),
-                                                  kel::CollisionCallback{}, 1, false);
+                                                  kel::CollisionCallback{}, kel::CollisionMotion::Movable, false);
     entity.add_component<kel::BillboardRenderComponent>(
         kel::BillboardRenderComponent{g_item_textures[item_type], true, true});
     entity.add_component<Hover>();
@@ -140,7 +140,7 @@ void spawn_gun_pickup(kel::World& world, const GunData& gun, const glm::vec3& po
     kel::Entity entity = world.create_entity(name);
     entity.set_position(position).set_scale(glm::vec3(1.0f));
     entity.add_component<kel::CollisionComponent>(kel::make_collision_shape<btBoxShape>(btVector3(1.0f, 1.0f, 1.0f)),
-                                                  kel::CollisionCallback{}, 1, false);
+                                                  kel::CollisionCallback{}, kel::CollisionMotion::Movable, false);
     entity.add_component<kel::MeshRenderComponent>(kel::MeshRenderComponent{gun.mesh, gun.texture, true, false});
     entity.add_component<Hover>();
     entity.add_component<Rotate>(Rotate{glm::vec3(0.0f, 0.0f, 1.0f), 2.0f});

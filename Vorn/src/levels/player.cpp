@@ -64,7 +64,7 @@ entt::entity create_player(kel::World& world) {
         .add_component<Player>(state)
         .add_component<kel::AudioPlayerComponent>(audio)
         .add_component<kel::CollisionComponent>(
-            kel::make_collision_shape<btCylinderShapeZ>(btVector3(10.0f, 10.0f, 28.0f)), on_contact, 1, true);
+            kel::make_collision_shape<btCylinderShapeZ>(btVector3(10.0f, 10.0f, 28.0f)), on_contact, kel::CollisionMotion::Movable, true);
     return player.id();
 }
 

@@ -91,7 +91,7 @@ void static_brush_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
     world.create_entity("door")
         .set_position(entity.origin)
         .add_component<kel::MeshRenderComponent>(kel::MeshRenderComponent{mesh, texture, true, false})
-        .add_component<kel::CollisionComponent>(box(*half), kel::CollisionCallback{}, 0, true);
+        .add_component<kel::CollisionComponent>(box(*half), kel::CollisionCallback{}, kel::CollisionMotion::Fixed, true);
 }
 
 void light_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
@@ -113,7 +113,7 @@ void fog_trigger_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
         .set_position(entity.origin)
         .add_component<SetFogData>(SetFogData{colour, distance})
         .add_component<kel::CollisionComponent>(
-            box(*half), [world_ptr](kel::CollisionData data) { fog_contact(*world_ptr, data); }, 1, false);
+            box(*half), [world_ptr](kel::CollisionData data) { fog_contact(*world_ptr, data); }, kel::CollisionMotion::Movable, false);
 }
 
 void invisible_wall_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
@@ -121,7 +121,7 @@ void invisible_wall_spawner(kel::World& world, const kel::bsp_entity_t& entity) 
     if (!half) return;
     world.create_entity("bounding_collision")
         .set_position(entity.origin)
-        .add_component<kel::CollisionComponent>(box(*half), kel::CollisionCallback{}, 0, true);
+        .add_component<kel::CollisionComponent>(box(*half), kel::CollisionCallback{}, kel::CollisionMotion::Fixed, true);
 }
 
 void level_end_spawner(kel::World& world, const kel::bsp_entity_t& entity) {

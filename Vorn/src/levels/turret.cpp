@@ -77,7 +77,7 @@ void fire_bullet(entt::registry& registry, kel::World& world, const TurretCompon
         .add_component<kel::LifetimeComponent>(kel::LifetimeComponent{turret.bullet_lifetime})
         .add_component<kel::AudioPlayerComponent>(bullet_audio)
         .add_component<kel::CollisionComponent>(kel::make_collision_shape<btSphereShape>(1.0f), std::move(on_contact),
-                                                1, false);
+                                                kel::CollisionMotion::Movable, false);
 }
 
 void play_shot(kel::World& world, kel::AudioPlayerComponent& audio, const glm::vec3& position) {

@@ -38,19 +38,22 @@ struct CollisionData {
 
 using CollisionCallback = std::function<void(CollisionData)>;
 
+// Whether the collision response may move an entity (stored as the int32 it always was).
+enum class CollisionMotion : std::int32_t { Fixed = 0, Movable = 1 };
+
 struct CollisionComponent {
     // Owned by the world's bookkeeping: added when the component is constructed,
     // deleted after the component is destroyed. Its user index is the entity.
     btCollisionObject* collision_object = nullptr;
     CollisionCallback callback;  // may be empty
-    std::int32_t movable = 0;    // 1: the response may move this entity
+    CollisionMotion movable = CollisionMotion::Fixed;
     bool solid = false;          // contacts between two solid entities are resolved
 
     CollisionComponent() = default;
     // A new object carrying the shape; the object keeps the shape alive.
-    CollisionComponent(CollisionShapePtr shape, CollisionCallback callback, std::int32_t movable, bool solid);
+    CollisionComponent(CollisionShapePtr shape, CollisionCallback callback, CollisionMotion movable, bool solid);
     // An object made with new (for instance by build_map_collision); ownership passes on.
-    CollisionComponent(btCollisionObject* object, CollisionCallback callback, std::int32_t movable, bool solid);
+    CollisionComponent(btCollisionObject* object, CollisionCallback callback, CollisionMotion movable, bool solid);
 };
 
 struct Ray {
