@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: art_gen <assets dir> [--level] [--no-sound] [--editor <dir>] [--contact-sheet <png>]\n");
+        std::fprintf(stderr,
+                     "usage: art_gen <assets dir> [--level] [--no-sound] [--editor <dir>] [--contact-sheet <png>]\n");
         return 2;
     }
     bool level = false, sound = true;

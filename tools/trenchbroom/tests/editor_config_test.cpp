@@ -171,7 +171,8 @@ TEST(EditorEntityDefinitions, DeclareEveryClassAndKeyTheCodeReadsWithItsDefault)
             ASSERT_NE(k, nullptr) << "key missing from Vorn.fgd";
             EXPECT_TRUE(type_fits(key.type, k->type)) << "declared as " << k->type;
             EXPECT_TRUE(same_default(key.default_value, k->value))
-                << "code default \"" << key.default_value << "\", Vorn.fgd " << (k->value ? "\"" + *k->value + "\"" : "none");
+                << "code default \"" << key.default_value << "\", Vorn.fgd "
+                << (k->value ? "\"" + *k->value + "\"" : "none");
             if (key.type == KeyType::Integer) {
                 if (!key.default_value.empty()) {
                     EXPECT_TRUE(is_integer(std::string(key.default_value)));
@@ -200,12 +201,16 @@ TEST(EditorEntityDefinitions, ReadKeyTableHasEveryKeyAndClassTheCodeNames) {
     std::multimap<std::string, std::string> read_classes = names_in_code(kGameDir / "src", class_names);
     read_classes.merge(names_in_code(kRoot / "tools/map_compiler/src", class_names));
 
-    EXPECT_TRUE(read_keys.count("Type") && read_keys.count("light")) << "the key scan finds nothing";
-    EXPECT_TRUE(read_classes.count("set_fog") && read_classes.count("worldspawn")) << "the class scan finds nothing";
+    // Known names, so that a scan that no longer fits the code fails instead of finding nothing.
+    EXPECT_TRUE(read_keys.count("Type") && read_keys.count("light"))
+        << "the key scan misses known keys: match its patterns to how the code reads keys";
+    EXPECT_TRUE(read_classes.count("set_fog") && read_classes.count("worldspawn"))
+        << "the class scan misses known classes: match its patterns to how the code names classes";
     for (const auto& [key, where] : read_keys)
         EXPECT_TRUE(keys.count(key)) << where << " reads key \"" << key << "\": add it to read_keys.h and Vorn.fgd";
     for (const auto& [name, where] : read_classes)
-        EXPECT_TRUE(classes.count(name)) << where << " names class \"" << name << "\": add it to read_keys.h and Vorn.fgd";
+        EXPECT_TRUE(classes.count(name))
+            << where << " names class \"" << name << "\": add it to read_keys.h and Vorn.fgd";
 }
 
 TEST(EditorGameConfig, IsVersion9JsonNamingOnlyFilesThatExist) {

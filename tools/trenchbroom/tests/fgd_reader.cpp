@@ -29,12 +29,15 @@ public:
         return t;
     }
     Token take(Token::Kind kind, const char* what) {
-        if (m_next.kind != kind) throw FgdError(m_next.line, std::string("expected ") + what + ", found '" + m_next.text + "'");
+        if (m_next.kind != kind) fail(std::string("expected ") + what);
         return take();
     }
     void expect(const char* punct) {
-        if (!at(punct)) throw FgdError(m_next.line, std::string("expected '") + punct + "', found '" + m_next.text + "'");
+        if (!at(punct)) fail(std::string("expected '") + punct + "'");
         advance();
+    }
+    [[noreturn]] void fail(const std::string& what) const {
+        throw FgdError(m_next.line, what + ", found '" + m_next.text + "'");
     }
 
 private:
@@ -79,8 +82,7 @@ private:
 
 // A default or a choice value: a number or a quoted string.
 std::string value(Tokens& t) {
-    if (t.peek().kind != Token::Word && t.peek().kind != Token::String)
-        throw FgdError(t.peek().line, "expected a value, found '" + t.peek().text + "'");
+    if (t.peek().kind != Token::Word && t.peek().kind != Token::String) t.fail("expected a value");
     return t.take().text;
 }
 
@@ -140,7 +142,7 @@ FgdClass entity_class(Tokens& t) {
         throw FgdError(head.line, "unsupported definition '" + head.text + "'");
     while (t.peek().kind == Token::Word) {
         const std::string property = t.take().text;
-        if (!t.at("(")) throw FgdError(t.peek().line, "expected '(' after " + property);
+        if (!t.at("(")) t.fail("expected '(' after " + property);
         if (property != "base") {
             skip_arguments(t);
             continue;
