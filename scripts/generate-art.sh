@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates the game's pictures, models, sounds, texture archive and Game.ini under Vorn/assets
-# with tools/art_gen (fixed seeds: the same files every run). The level source
-# Vorn/assets/maps/start.map is rewritten only with --level, since designers edit it by hand.
+# Regenerates the game's pictures, models, sounds, texture archive and Game.ini under Vorn/assets,
+# and the level editor's game icon tools/trenchbroom/Vorn/Icon.png, with tools/art_gen (fixed
+# seeds: the same files every run). The level source Vorn/assets/maps/start.map is rewritten only
+# with --level, since designers edit it by hand.
 #
 #   bash scripts/generate-art.sh [--level] [--contact-sheet <png>]
 set -euo pipefail
@@ -11,5 +12,5 @@ if [ ! -f "$root/build/build.ninja" ]; then
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$root/build" --target art_gen
-"$root/build/tools/art_gen/art_gen" "$root/Vorn/assets" "$@"
-echo "generate-art: assets written to Vorn/assets"
+"$root/build/tools/art_gen/art_gen" "$root/Vorn/assets" --editor "$root/tools/trenchbroom/Vorn" "$@"
+echo "generate-art: assets written to Vorn/assets, the editor icon to tools/trenchbroom/Vorn"

@@ -14,5 +14,6 @@ bool generate_sounds(Output& out);      // WAV synthesis, MP3 through lame
 void generate_wad(Output& out);         // assets/maps/start.wad
 void generate_level(Output& out);       // assets/maps/start.map
 void generate_config(Output& out);      // assets/Game.ini
+void generate_editor_icon(Output& out); // Icon.png of the level editor's game configuration
 
 }  // namespace art

@@ -105,6 +105,20 @@ Image logo() {
     return im;
 }
 
+// The editor's game icon: the logo's blocky V on a steel plate, 32 x 32.
+Image editor_icon() {
+    Image im(32, 32);
+    im.bevel_rect(0, 0, 32, 32, ramp(kSteel, 3), 2, false);
+    TextStyle letter;
+    letter.scale = 4;
+    letter.blocky = true;
+    letter.colour = ramp(kYellow, 13);
+    letter.lower = ramp(kRed, 8);
+    letter.shadow = ramp(kRust, 2);
+    draw_text_centred(im, 16, 2, "V", letter);
+    return im;
+}
+
 Image panel(int w, int h) {
     Image im(w, h);
     im.bevel_rect(0, 0, w, h, ramp(kSteel, 3), 2, false);
@@ -192,6 +206,8 @@ Image digit(char d, bool red) {
 }
 
 }  // namespace
+
+void generate_editor_icon(Output& out) { out.png("Icon.png", editor_icon()); }
 
 void generate_ui(Output& out) {
     button_set(out, "play", "PLAY");
