@@ -36,14 +36,19 @@ static_assert(sizeof(DirectoryEntry) == kDirectoryEntrySize);
 
 std::string fixed_name(const char (&name)[16]) { return std::string(name, strnlen(name, 16)); }
 
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+enum class FileRead { Read, Unreadable, TooLarge };
+
+// The whole file, unless it is larger than max_bytes (then nothing is allocated).
+FileRead read_whole_file(const std::string& path, std::uint64_t max_bytes, std::vector<std::uint8_t>& bytes) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return false;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+    if (!file) return FileRead::Unreadable;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) return FileRead::Unreadable;
     const long size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return FileRead::Unreadable;
+    if (std::uint64_t(size) > max_bytes) return FileRead::TooLarge;
     bytes.resize(static_cast<std::size_t>(size));
-    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() ? FileRead::Read
+                                                                                  : FileRead::Unreadable;
 }
 
 // True when [offset, offset + size) lies inside a buffer of file_size bytes.
@@ -56,7 +61,13 @@ bool inside(std::int64_t offset, std::uint64_t size, std::uint64_t file_size) {
 void WadResource::read(const std::string& path, bool palettes_only) {
     KEL_PROFILE_FUNCTION();
     std::vector<std::uint8_t> file;
-    if (!read_whole_file(path, file)) {
+    const FileRead result = read_whole_file(path, kMaxArchiveBytes, file);
+    if (result == FileRead::TooLarge) {
+        log_format(LOG_ERROR, "Texture archive %s is larger than %" PRIu64 " MiB, textures will not be parsed",
+                   path.c_str(), kMaxArchiveBytes >> 20);
+        return;
+    }
+    if (result != FileRead::Read) {
         log_format(LOG_ERROR, "File does not exist: %s", path.c_str());
         return;
     }

@@ -380,6 +380,67 @@ TEST_F(RendererGl, TranslucentScreenTexelsCoverTheirShareOfPixels) {
     }
 }
 
+// The programs quantise to 5-bit levels themselves, so what the scene target
+// holds does not depend on how the store rounds. A grey of 8-bit value v is
+// v * 31 / 255 in 5-bit steps: 74 and 181 sit on levels 9 and 22 (they are
+// those levels widened to 8 bits), 37 lies halfway between levels 4 and 5.
+TEST_F(RendererGl, OrderedDitherLandsOnFiveBitLevelsWhateverTheStoreRounds) {
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
+    const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(400.0f));
+    renderer->upload_mesh(floor);
+    const auto* table = resources.get<TextureResource>(renderer->m_dithering_lut);
+    enum class Draw { Mesh, AnimatedQuad, ScreenImage };
+    struct Case { const char* what; Draw draw; std::uint8_t grey; int lower_level; double upper_share; };
+    const Case cases[] = {
+        {"unlit mesh on level 9", Draw::Mesh, 74, 9, 0.0},
+        {"unlit mesh on level 22", Draw::Mesh, 181, 22, 0.0},
+        {"unlit mesh halfway between 4 and 5", Draw::Mesh, 37, 4, 0.5},
+        {"world sprite on level 9", Draw::AnimatedQuad, 74, 9, 0.0},
+        {"world sprite halfway between 4 and 5", Draw::AnimatedQuad, 37, 4, 0.5},
+        {"screen image on level 22", Draw::ScreenImage, 181, 22, 0.0},
+        {"screen image halfway between 4 and 5", Draw::ScreenImage, 37, 4, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ResourceHandle grey =
+            test::add_solid_texture(resources, "test/grey_" + std::to_string(c.grey), c.grey, c.grey, c.grey);
+        renderer->upload_texture(grey);
+        renderer->begin_frame();
+        look_down_from(300.0f);
+        if (c.draw == Draw::Mesh) {
+            MeshDraw draw;
+            draw.mesh = floor;
+            draw.texture = grey;
+            renderer->add_mesh_draw(draw);
+        } else if (c.draw == Draw::AnimatedQuad) {
+            AnimatedQuad quad;
+            quad.mesh = floor;
+            quad.texture = grey;
+            renderer->add_animated_quad(quad);
+        } else {
+            renderer->add_ui_image({-1.0f, 1.0f}, {1.0f, -1.0f}, 1, grey);
+        }
+        renderer->tick(0.0f);
+        const auto pixels = scene_pixels();
+        // Pixel v * 31 / 255 + threshold reaches the upper level where the table's byte is at least this.
+        const int upper_from = (c.lower_level + 1) * 255 - int(c.grey) * 31;
+        int upper = 0, total = 0, off_level = 0, off_pattern = 0;
+        for (int y = 150; y < 210; ++y) {
+            for (int x = 290; x < 350; ++x) {
+                const int level = (int(scene_at(pixels, {x, y}).r) * 31 + 127) / 255;
+                const int threshold = table->pixels[(std::size_t(y % 8) * 8 + std::size_t(x % 8)) * 4];
+                ++total;
+                if (level == c.lower_level + 1) ++upper;
+                if (level != c.lower_level && level != c.lower_level + 1) ++off_level;
+                if ((level == c.lower_level + 1) != (threshold >= upper_from)) ++off_pattern;
+            }
+        }
+        EXPECT_EQ(off_level, 0);
+        EXPECT_EQ(off_pattern, 0) << "pixels off the threshold table's pattern";
+        EXPECT_NEAR(double(upper) / double(total), c.upper_share, 0.02);
+    }
+}
+
 TEST_F(RendererGl, AShadowCastingLightLeavesAShadowBehindAnOccluder) {
     ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(100.0f));
@@ -415,6 +476,33 @@ TEST_F(RendererGl, AShadowCastingLightLeavesAShadowBehindAnOccluder) {
     const auto unshadowed = frame(false);
     const Rgba no_shadow = scene_at(unshadowed, pixel_of({30.0f, 0.0f, 0.0f}));
     EXPECT_NEAR(int(no_shadow.r), int(in_light.r), 10);
+}
+
+// The cube maps end at their far plane (300 units); a floor 400 units below a
+// shadow-casting light with nothing in between is lit as by a light without a map.
+TEST_F(RendererGl, ReceiversBeyondTheShadowFarPlaneAreLit) {
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
+    const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(400.0f));
+    const ResourceHandle grey = test::add_solid_texture(resources, "test/grey", 100, 100, 100);
+    renderer->upload_mesh(floor);
+    renderer->upload_texture(grey);
+    auto centre_red = [&](bool casts_shadows) {
+        renderer->begin_frame();
+        look_down_from(300.0f);
+        MeshDraw lit;
+        lit.mesh = floor;
+        lit.texture = grey;
+        lit.material_flag_0 = 1;
+        renderer->add_mesh_draw(lit);
+        renderer->add_point_light(GpuPointLight{{3.0f, 3.0f, 3.0f, 1000.0f}, {0.0f, 0.0f, 400.0f}, 0.0f},
+                                  casts_shadows);
+        renderer->tick(0.0f);
+        return int(scene_at(scene_pixels(), pixel_of({0.0f, 0.0f, 0.0f})).r);
+    };
+    const int without_map = centre_red(false);
+    const int with_map = centre_red(true);
+    EXPECT_GT(without_map, 100) << "the light reaches the floor";
+    EXPECT_NEAR(with_map, without_map, 10);
 }
 
 TEST_F(RendererGl, DebugLinesAreDrawnWithThisFramesCamera) {
