@@ -402,8 +402,10 @@ TEST_F(RendererGl, OrderedDitherLandsOnFiveBitLevelsWhateverTheStoreRounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ResourceHandle grey =
-            test::add_solid_texture(resources, "test/grey_" + std::to_string(c.grey), c.grey, c.grey, c.grey);
+        const std::string path = "test/grey_" + std::to_string(c.grey);
+        const ResourceHandle grey = resources.is_loaded(path, ResourceType::Texture)
+                                        ? make_resource_handle(path, ResourceType::Texture)
+                                        : test::add_solid_texture(resources, path, c.grey, c.grey, c.grey);
         renderer->upload_texture(grey);
         renderer->begin_frame();
         look_down_from(300.0f);
