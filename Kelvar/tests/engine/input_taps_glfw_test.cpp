@@ -1,9 +1,17 @@
 // Taps that start and end between two event polls, sent to a real GLFW window
-// through Xlib (under Xvfb in CI): each is seen in exactly one frame.
+// through Xlib (under Xvfb in CI): each is seen in exactly one frame. The frame
+// runs as the engine's does: the debug menu's ImGui frame starts (its GLFW
+// backend reads the mouse buttons too) before Input is updated.
+#include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "kel/engine/debug_menu.h"
 #include "kel/engine/input.h"
+#include "support/log_capture.h"
 
 #if KELVAR_TESTS_HAVE_X11
 #include <X11/Xlib.h>
@@ -26,19 +34,29 @@ protected:
     void SetUp() override {
         if (!glfwInit()) GTEST_SKIP() << "no display for GLFW: tap test skipped";
         if (!glfwGetX11Display()) GTEST_SKIP() << "not an X11 display";
-        glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
         glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
         glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
         m_window = glfwCreateWindow(320, 240, "taps", nullptr, nullptr);
         if (!m_window) GTEST_SKIP() << "GLFW could not open a window";
+        glfwMakeContextCurrent(m_window);
         m_display = glfwGetX11Display();
         m_x_window = glfwGetX11Window(m_window);
+        // The engine's start-up order: input, then the debug menu.
         Input::set_backend(nullptr);
         Input::init(m_window);
+        m_menu = std::make_unique<kel::DebugMenu>();
+        m_menu->init(m_window);
         next_frame();
     }
     void TearDown() override {
-        Input::init(nullptr);  // forget the window before it goes
+        if (m_menu && m_in_frame) m_menu->end_frame();
+        m_menu.reset();
+        kel::test::LogCapture quiet;  // a null window is reported
+        Input::init(nullptr);         // forget the window before it goes
         if (m_window) glfwDestroyWindow(m_window);
         glfwTerminate();
     }
@@ -52,10 +70,14 @@ protected:
         send_button(true);
         send_button(false);
     }
-    // The end of one frame and the start of the next: events polled, input read.
+    // The end of one frame and the start of the next: events polled, the menu's
+    // frame started, input read.
     void next_frame() {
+        if (m_in_frame) m_menu->end_frame();
         XSync(m_display, False);
         glfwPollEvents();
+        m_menu->begin_frame();
+        m_in_frame = true;
         Input::update();
     }
 
@@ -86,6 +108,8 @@ private:
     }
 
     GLFWwindow* m_window = nullptr;
+    std::unique_ptr<kel::DebugMenu> m_menu;
+    bool m_in_frame = false;
     Display* m_display = nullptr;
     ::Window m_x_window = 0;
     Time m_time = 1000;
