@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "kel/core/log.h"
@@ -36,19 +37,14 @@ static_assert(sizeof(DirectoryEntry) == kDirectoryEntrySize);
 
 std::string fixed_name(const char (&name)[16]) { return std::string(name, strnlen(name, 16)); }
 
-enum class FileRead { Read, Unreadable, TooLarge };
-
-// The whole file, unless it is larger than max_bytes (then nothing is allocated).
-FileRead read_whole_file(const std::string& path, std::uint64_t max_bytes, std::vector<std::uint8_t>& bytes) {
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return FileRead::Unreadable;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return FileRead::Unreadable;
+    if (!file) return false;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
     const long size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return FileRead::Unreadable;
-    if (std::uint64_t(size) > max_bytes) return FileRead::TooLarge;
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
     bytes.resize(static_cast<std::size_t>(size));
-    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() ? FileRead::Read
-                                                                                  : FileRead::Unreadable;
+    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
 }
 
 // True when [offset, offset + size) lies inside a buffer of file_size bytes.
@@ -60,14 +56,15 @@ bool inside(std::int64_t offset, std::uint64_t size, std::uint64_t file_size) {
 
 void WadResource::read(const std::string& path, bool palettes_only) {
     KEL_PROFILE_FUNCTION();
-    std::vector<std::uint8_t> file;
-    const FileRead result = read_whole_file(path, kMaxArchiveBytes, file);
-    if (result == FileRead::TooLarge) {
+    std::error_code size_error;
+    const std::uintmax_t archive_bytes = std::filesystem::file_size(path, size_error);
+    if (!size_error && archive_bytes > kMaxArchiveBytes) {
         log_format(LOG_ERROR, "Texture archive %s is larger than %" PRIu64 " MiB, textures will not be parsed",
                    path.c_str(), kMaxArchiveBytes >> 20);
         return;
     }
-    if (result != FileRead::Read) {
+    std::vector<std::uint8_t> file;
+    if (!read_whole_file(path, file)) {
         log_format(LOG_ERROR, "File does not exist: %s", path.c_str());
         return;
     }
