@@ -65,6 +65,29 @@ TEST_F(ChaserTest, ChasesOnlyBetweenItsChaseDistances) {
     }
 }
 
+// A door's trigger box between them (non-solid, no health) neither hides the
+// player nor shortens the distance the chaser measures; a solid wall does.
+TEST_F(ChaserTest, SeesAndMeasuresThroughTriggerVolumes) {
+    struct Case { const char* name; bool solid; vorn::ChaserState state; float speed_x; };
+    const Case cases[] = {
+        {"trigger volume", false, vorn::ChaserState::Chasing, 200.0f},
+        {"solid wall", true, vorn::ChaserState::Idle, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const entt::entity box = scene.add_box("box", glm::vec3(64.0f, 0.0f, 30.0f), glm::vec3(20.0f, 60.0f, 60.0f), c.solid);
+        state() = vorn::ChaseEnemyComponent{state().projectile_texture, 0.0f};
+        state().projectile_shape = kel::make_collision_shape<btSphereShape>(1.0f);
+        place_player(210.0f);
+        tick();
+        tick();
+        EXPECT_EQ(state().state, c.state);
+        EXPECT_FLOAT_EQ(velocity().x, c.speed_x);
+        EXPECT_FLOAT_EQ(state().attack_timer, 0.0f) << "the trigger is no target within attack distance";
+        scene.registry.destroy(box);
+    }
+}
+
 TEST_F(ChaserTest, FarFromThePlayerItStandsStill) {
     kel::Entity(&scene.registry, chaser).set_position(glm::vec3(0.0f, 0.0f, 80.0f));  // in the air
     scene.registry.get<kel::VelocityComponent>(chaser).velocity = glm::vec3(5.0f, 6.0f, 7.0f);
@@ -161,7 +184,7 @@ TEST_F(ChaserTest, ProjectileContactRules) {
         {"another chaser", other_chaser, false, 40},
         {"player", player, true, 22},
         {"wall", wall, true, 40},
-        {"trigger", trigger, true, 40},
+        {"trigger (flown through)", trigger, false, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,18 +263,20 @@ TEST_F(ChaserTest, DeadChaserWithoutDropLeavesNothing) {
 
 // The player stays out of sight lines and far from the chaser; only the floor rules act.
 TEST(ChaserGround, FallsAboveTheFloorAndClimbsWhatIsAboveItsKnees) {
-    struct Case { const char* name; float z; bool low_ceiling; bool floor; float vz; };
+    struct Case { const char* name; float z; bool low_ceiling; bool floor; bool trigger_overhead; float vz; };
     const Case cases[] = {
-        {"feet above the floor", 40.0f, false, true, -100.0f},
-        {"feet sunk into the floor", 25.0f, false, true, 100.0f},
-        {"step above its knees wins over falling", 40.0f, true, true, 100.0f},
-        {"nothing below or above", 40.0f, false, false, 0.0f},
+        {"feet above the floor", 40.0f, false, true, false, -100.0f},
+        {"feet sunk into the floor", 25.0f, false, true, false, 100.0f},
+        {"step above its knees wins over falling", 40.0f, true, true, false, 100.0f},
+        {"nothing below or above", 40.0f, false, false, false, 0.0f},
+        {"a trigger volume above its knees is no step", 30.0f, false, true, true, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EnemyScene s;
         if (c.floor) s.add_map_box(glm::vec3(-500.0f, -500.0f, -20.0f), glm::vec3(500.0f, 500.0f, 0.0f));
         if (c.low_ceiling) s.add_map_box(glm::vec3(-50.0f, -50.0f, 50.0f), glm::vec3(50.0f, 50.0f, 60.0f));
+        if (c.trigger_overhead) s.add_box("trigger", glm::vec3(0.0f, 0.0f, 55.0f), glm::vec3(50.0f, 50.0f, 5.0f), false);
         const entt::entity chaser = s.add_chaser(glm::vec3(0.0f, 0.0f, c.z));
         s.add_player(glm::vec3(0.0f, 600.0f, 300.0f));
         s.settle();

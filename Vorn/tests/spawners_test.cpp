@@ -255,6 +255,30 @@ TEST_F(SpawnersTest, BrushRecordsWithoutUsableKeysAreSkippedWithAnError) {
     }
 }
 
+// A numeric key that does not read as a number skips the whole record: no
+// unlocked door for "IsLocked" "true", no small health for "Type" "abc".
+TEST_F(SpawnersTest, NonNumericKeysSkipTheRecordWithAnErrorNamingClassKeyAndValue) {
+    struct Case { const char* classname; const char* key; const char* value; };
+    const Case cases[] = {
+        {"door_default_x", "IsLocked", "true"}, {"door_default_y", "IsLocked", "yes"},
+        {"item_pickup", "Type", "abc"},         {"gun_pickup", "Type", "sniper"},
+        {"enemy_chaser", "Drop", "key"},        {"enemy_chaser", "Random", "often"},
+        {"light", "light", "bright"},           {"set_fog", "R", "red"},
+        {"set_fog", "Distance", "far"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.classname) + " " + c.key);
+        const std::size_t before = entity_count();
+        kel::test::LogCapture log;
+        spawn(c.classname, {1, 2, 3}, {{"half_extends", "8 8 8"}, {c.key, c.value}});
+        EXPECT_EQ(entity_count(), before) << "nothing spawned";
+        const std::string message = std::string("Skipping ") + c.classname + " at (1 2 3): \"" + c.key + "\" \"" +
+                                    c.value + "\" is not a number";
+        EXPECT_EQ(log.count(kel::LOG_ERROR, message), 1);
+        EXPECT_EQ(log.count(kel::LOG_ERROR, ""), 1) << "one error per record";
+    }
+}
+
 TEST_F(SpawnersTest, GunPickupTypeSelectsTheGun) {
     struct Case {
         std::unordered_map<std::string, std::string> properties;

@@ -40,18 +40,30 @@ protected:
 };
 
 TEST_F(TurretTest, SpotsThePlayerOnlyThroughSolidLineOfSight) {
-    struct Case { const char* name; bool wall; bool wall_solid; vorn::TurretState state_after; };
+    enum class Between { Nothing, SolidWall, PickupBox, FogVolume, Chaser };
+    struct Case { const char* name; Between between; vorn::TurretState state_after; };
     const Case cases[] = {
-        {"clear view", false, false, vorn::TurretState::Tracking},
-        {"solid wall in between", true, true, vorn::TurretState::Sweeping},
-        {"pickup box in between", true, false, vorn::TurretState::Tracking},
+        {"clear view", Between::Nothing, vorn::TurretState::Tracking},
+        {"solid wall in between", Between::SolidWall, vorn::TurretState::Sweeping},
+        {"pickup box in between", Between::PickupBox, vorn::TurretState::Tracking},
+        {"fog volume in between", Between::FogVolume, vorn::TurretState::Tracking},
+        {"a chaser in between", Between::Chaser, vorn::TurretState::Sweeping},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EnemyScene s;
         const entt::entity h = s.add_turret(glm::vec3(0.0f));
         s.add_player(glm::vec3(300.0f, 0.0f, 0.0f));
-        if (c.wall) s.add_box("wall", glm::vec3(150.0f, 0.0f, 0.0f), glm::vec3(10.0f, 60.0f, 60.0f), c.wall_solid);
+        const glm::vec3 middle(150.0f, 0.0f, 0.0f);
+        if (c.between == Between::SolidWall) s.add_box("wall", middle, glm::vec3(10.0f, 60.0f, 60.0f), true);
+        if (c.between == Between::PickupBox) s.add_box("pickup", middle, glm::vec3(3.2f), false);
+        if (c.between == Between::FogVolume) {
+            // Like the fog spawner's slab: movable, not solid, reaching across the corridor.
+            kel::Entity fog = s.world.create_entity("trigger_set_fog");
+            fog.set_position(middle).add_component<kel::CollisionComponent>(
+                kel::make_collision_shape<btBoxShape>(btVector3(8.0f, 200.0f, 200.0f)), kel::CollisionCallback{}, 1, false);
+        }
+        if (c.between == Between::Chaser) s.add_chaser(middle);
         s.settle();
         auto tick = [&s](float dt) { vorn::turret_system(s.registry, s.world, dt); };
         for (int i = 0; i < 3; ++i) s.frame(kDt, tick);
@@ -110,7 +122,8 @@ TEST_F(TurretTest, TrackingTurretAimsAtThePlayerAndItsBulletsHurtHim) {
 
     const auto& shot = scene.registry.get<kel::AudioPlayerComponent>(head);
     EXPECT_TRUE(shot.play);
-    EXPECT_EQ(shot.mode, kel::AudioMode::FlatOnce);
+    EXPECT_EQ(shot.mode, kel::AudioMode::PositionalOnce) << "heard from where the turret stands";
+    EXPECT_EQ(shot.position, scene.registry.get<kel::TransformComponent>(head).position);
     EXPECT_FLOAT_EQ(shot.volume, 0.5f);
     EXPECT_EQ(shot.sound, kel::make_resource_handle("assets/sounds/turret_shot.mp3", kel::ResourceType::Audio));
     EXPECT_EQ(turret().fire_timer, 0.0f);

@@ -197,17 +197,18 @@ TEST_F(WeaponsTest, ShotDamagesOnlyTheFirstThingHitWithinRange) {
         const char* what;
         float range;
         int rays;
-        bool wall_in_front, enemy_in_front;
+        bool wall_in_front, enemy_in_front, trigger_in_front;
         int want_far_health, want_near_health;
     };
     // Far enemy centred 300 ahead (its face at 285), near one 100 ahead.
     const Case cases[] = {
-        {"shotgun range 256 falls short", 256.0f, 1, false, false, 100, 100},
-        {"sniper range 1024 reaches", 1024.0f, 1, false, false, 80, 100},
-        {"unlimited range reaches", 0.0f, 1, false, false, 80, 100},
-        {"each ray of a shot damages", 1024.0f, 3, false, false, 40, 100},
-        {"a wall stops the shot", 1024.0f, 1, true, false, 100, 100},
-        {"the nearer enemy shields the farther", 1024.0f, 1, false, true, 100, 80},
+        {"shotgun range 256 falls short", 256.0f, 1, false, false, false, 100, 100},
+        {"sniper range 1024 reaches", 1024.0f, 1, false, false, false, 80, 100},
+        {"unlimited range reaches", 0.0f, 1, false, false, false, 80, 100},
+        {"each ray of a shot damages", 1024.0f, 3, false, false, false, 40, 100},
+        {"a wall stops the shot", 1024.0f, 1, true, false, false, 100, 100},
+        {"the nearer enemy shields the farther", 1024.0f, 1, false, true, false, 100, 80},
+        {"a door's trigger box lets the shot through", 1024.0f, 1, false, false, true, 80, 100},
     };
     for (const Case& c : cases) {
         reg().clear();
@@ -218,6 +219,7 @@ TEST_F(WeaponsTest, ShotDamagesOnlyTheFirstThingHitWithinRange) {
         const entt::entity far_enemy = add_enemy({0, 300, 24});
         const entt::entity near_enemy = c.enemy_in_front ? add_enemy({0, 100, 24}) : add_enemy({200, 100, 24});
         if (c.wall_in_front) add_box("wall", {0, 150, 24}, {50, 5, 50}, true, 0);
+        if (c.trigger_in_front) add_box("door_trigger", {0, 150, 24}, {60, 64, 50}, false, 0);
         sync_collision();
 
         m_input.set_mouse_button(0, true);

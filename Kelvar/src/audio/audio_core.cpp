@@ -46,11 +46,15 @@ bool Core::open_device(int max_channels) {
         return false;
     }
     alGetError();
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    apply_listener();
     for (ChannelSlot& slot : slots) {
         ALuint source = 0;
         alGenSources(1, &source);
         if (alGetError() != AL_NO_ERROR) break;
         slot.source = source;
+        alSourcef(source, AL_REFERENCE_DISTANCE, reference_distance);
+        alSourcef(source, AL_ROLLOFF_FACTOR, rolloff);
     }
     // Channels the device could not give a source to are never used.
     std::size_t usable = 0;

@@ -42,6 +42,13 @@ struct Core {
     std::vector<Sound*> sounds;  // not yet released, to free their buffers with the device
     std::uint64_t next_start_order = 0;
 
+    // Where positional sounds are heard from, and how they fade with distance.
+    glm::vec3 listener_position{0.0f};
+    glm::vec3 listener_forward{0.0f, 0.0f, -1.0f};
+    glm::vec3 listener_up{0.0f, 1.0f, 0.0f};
+    float reference_distance = 1.0f;
+    float rolloff = 1.0f;
+
     double now() const;
     void make_current() const;
     // Opens the default device with one source per channel; false when there is none.
@@ -59,6 +66,9 @@ struct Core {
 
     void apply_volume(const ChannelSlot& slot) const;
     void apply_position(const ChannelSlot& slot) const;
+    void apply_listener() const;
+    // Distance attenuation of a positional slot; the device's own model computes the same.
+    float distance_gain(const ChannelSlot& slot) const;
     void set_paused(ChannelSlot& slot, bool paused);
     double position_seconds(const ChannelSlot& slot) const;
 };

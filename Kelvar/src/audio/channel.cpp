@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
 #include "audio/audio_core.h"
 
 namespace kel::audio {
@@ -63,6 +65,22 @@ Result Channel::get_3d_attributes(glm::vec3* position, glm::vec3* velocity) cons
     if (!slot) return Result::InvalidHandle;
     if (position) *position = slot->position;
     if (velocity) *velocity = slot->velocity;
+    return Result::Ok;
+}
+
+Result Channel::get_audibility(float* gain, float* pan) const {
+    if (!gain || !pan) return Result::InvalidParam;
+    detail::ChannelSlot* slot = active_slot(m_core, m_slot, m_generation);
+    if (!slot) return Result::InvalidHandle;
+    *gain = slot->volume;
+    *pan = 0.0f;
+    if (!(slot->mode & MODE_3D)) return Result::Ok;
+    *gain *= m_core->distance_gain(*slot);
+    const glm::vec3 offset = slot->position - m_core->listener_position;
+    const glm::vec3 right = glm::cross(m_core->listener_forward, m_core->listener_up);
+    const float distance = glm::length(offset);
+    const float right_length = glm::length(right);
+    if (distance > 0.0f && right_length > 0.0f) *pan = glm::dot(offset, right) / (distance * right_length);
     return Result::Ok;
 }
 

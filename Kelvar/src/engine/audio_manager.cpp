@@ -19,6 +19,7 @@ AudioManager::AudioManager(ResourceManager* resources) : m_resources(resources) 
     if (result != audio::Result::Ok) {
         log_format(LOG_ERROR, "Error initializing fmod system: %i", static_cast<int>(result));
     }
+    m_system->set_3d_distances(kReferenceDistance, kRolloff);
 }
 
 AudioManager::~AudioManager() {
@@ -76,6 +77,13 @@ void AudioManager::set_channel_volume(std::int32_t channel_id, float volume) {
         return;
     }
     it->second.set_volume(volume);
+}
+
+void AudioManager::set_listener(glm::vec3 position, glm::quat rotation) {
+    if (!m_system) return;
+    const glm::vec3 forward = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 up = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    m_system->set_3d_listener_attributes(&position, &forward, &up);
 }
 
 void AudioManager::update() {

@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 
 #include "kel/core/profile.h"
+#include "kel/engine/input.h"
 
 namespace kel {
 
@@ -65,8 +66,9 @@ void DebugMenu::tick_windows() {
     glfwGetWindowPos(m_window, &m_window_position.x, &m_window_position.y);
     glfwGetWindowSize(m_window, &m_window_size.x, &m_window_size.y);
 
-    // This ImGui version indexes keys by the GLFW key code.
-    if (ImGui::IsKeyReleased(GLFW_KEY_F4)) m_show_fps = !m_show_fps;
+    // Read through Input, whose sticky keys keep a tap that fell between two
+    // polls; this ImGui version's key state misses such taps.
+    if (Input::key_released(Key::F4)) m_show_fps = !m_show_fps;
     if (!m_show_fps) return;
 
     const float fps = ImGui::GetIO().Framerate;

@@ -165,11 +165,13 @@ void Engine::tick_engine(float dt) {
 
     update_ui();
     observe("update_ui");
+    recompile_on_request_without_map();
 
     tick_game(dt);
 
     death_system(m_world.m_registry);
     observe("death_system");
+    listen_from_camera();
     m_audio_manager.update();
     observe("audio_update");
 
@@ -223,6 +225,15 @@ void Engine::tick_game(float dt) {
     observe("world_tick");
     lifetime_system(registry, dt);
     observe("lifetime_system");
+}
+
+void Engine::listen_from_camera() {
+    const entt::registry& registry = m_world.m_registry;
+    const entt::entity camera = m_world.get_camera();
+    if (camera == entt::null || !registry.valid(camera)) return;
+    if (const auto* eye = registry.try_get<TransformComponent>(camera)) {
+        m_audio_manager.set_listener(eye->position, eye->rotation);
+    }
 }
 
 void Engine::render_engine(float dt) {
@@ -285,14 +296,27 @@ void Engine::process_pending_map() {
         log_format(LOG_WARNING, "trying to load an invalid map path: [%s]", m_pending_map_path.c_str());
         return;
     }
-    // A map that fails to load leaves the running level as it is.
-    if (m_world.load_map(m_pending_map_path)) m_world.start_map();
+    if (m_world.load_map(m_pending_map_path)) {
+        m_world.start_map();
+    } else if (!m_world.has_map()) {
+        // No level runs (the start-up map failed, or a reload lost the map): the
+        // game's menu over an empty scene, so the player can quit or the map be
+        // mended and recompiled with R. Otherwise the running level stays.
+        m_world.start_without_map();
+    }
 }
 
 bool Engine::compile_map(const std::string& path) { return kel::compile_map(path, m_map_tools_dir); }
 
 void Engine::recompile_current_map() {
     if (compile_map(m_pending_map_path)) request_map_change(m_pending_map_path);
+}
+
+void Engine::recompile_on_request_without_map() {
+    // The game reads its reload key only while a level plays; without a map the
+    // menu is all there is, and R must still bring a mended map in.
+    if (m_world.has_map() || m_pending_map_path.size() <= 3) return;
+    if (Input::key_pressed(Key::R)) recompile_current_map();
 }
 
 }  // namespace kel

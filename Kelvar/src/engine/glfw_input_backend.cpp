@@ -1,4 +1,6 @@
 // Input's device backend on GLFW.
+#include <array>
+
 #include <GLFW/glfw3.h>
 
 #include "kel/engine/input.h"
@@ -7,11 +9,30 @@ namespace kel {
 
 namespace {
 
+// Keys and mouse buttons are read once per frame with GLFW's sticky modes on: a
+// tap that starts and ends between two event polls still shows as down for one
+// frame, and all queries of that frame agree (a sticky read clears the press).
 class GlfwInputBackend final : public InputBackend {
 public:
-    bool key_down(GLFWwindow* window, int glfw_key) override { return glfwGetKey(window, glfw_key) == GLFW_PRESS; }
-    bool mouse_button_down(GLFWwindow* window, int glfw_button) override {
-        return glfwGetMouseButton(window, glfw_button) == GLFW_PRESS;
+    bool key_down(GLFWwindow*, int glfw_key) override {
+        return glfw_key >= 0 && glfw_key <= GLFW_KEY_LAST && m_keys[std::size_t(glfw_key)];
+    }
+    bool mouse_button_down(GLFWwindow*, int glfw_button) override {
+        return glfw_button >= 0 && glfw_button <= GLFW_MOUSE_BUTTON_LAST && m_buttons[std::size_t(glfw_button)];
+    }
+    void keep_short_presses(GLFWwindow* window) override {
+        glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
+        glfwSetInputMode(window, GLFW_STICKY_MOUSE_BUTTONS, GLFW_TRUE);
+        m_keys.fill(false);
+        m_buttons.fill(false);
+    }
+    void poll(GLFWwindow* window) override {
+        for (int key = GLFW_KEY_SPACE; key <= GLFW_KEY_LAST; ++key) {
+            m_keys[std::size_t(key)] = glfwGetKey(window, key) == GLFW_PRESS;
+        }
+        for (int button = 0; button <= GLFW_MOUSE_BUTTON_LAST; ++button) {
+            m_buttons[std::size_t(button)] = glfwGetMouseButton(window, button) == GLFW_PRESS;
+        }
     }
     void cursor_position(GLFWwindow* window, double* x, double* y) override { glfwGetCursorPos(window, x, y); }
     void window_size(GLFWwindow* window, int* width, int* height) override {
@@ -28,6 +49,10 @@ public:
         return glfwGetJoystickButtons(GLFW_JOYSTICK_1, count);
     }
     const float* joystick_axes(int* count) override { return glfwGetJoystickAxes(GLFW_JOYSTICK_1, count); }
+
+private:
+    std::array<bool, GLFW_KEY_LAST + 1> m_keys{};
+    std::array<bool, GLFW_MOUSE_BUTTON_LAST + 1> m_buttons{};
 };
 
 }  // namespace

@@ -143,11 +143,15 @@ void Input::init(GLFWwindow* window) {
     if (!window) log(LOG_ERROR, "Failed to set window reference in the input class!");
     g_input.window = window;
     read_cursor(&g_input.last_cursor_x, &g_input.last_cursor_y);
-    if (window) backend().install_scroll_callback(window);
+    if (window) {
+        backend().install_scroll_callback(window);
+        backend().keep_short_presses(window);
+    }
     fill_tables();
 }
 
 void Input::update() {
+    if (g_input.window) backend().poll(g_input.window);
     g_input.frame_scroll_x = g_input.stored_scroll_x;
     g_input.frame_scroll_y = g_input.stored_scroll_y;
     g_input.stored_scroll_x = 0;

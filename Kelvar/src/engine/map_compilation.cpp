@@ -18,6 +18,10 @@ bool ends_with(const std::string& text, const char* suffix) {
     return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
 }
 
+// The tools take an argument that starts with '-' for an option (they know no
+// "--"); "./" in front keeps a relative path a path.
+std::string tool_path_argument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
+
 }  // namespace
 
 bool is_map_source_path(const std::string& path) { return ends_with(path, "map"); }
@@ -51,8 +55,8 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
 
 bool compile_map(const std::string& path, const std::string& tools_dir) {
     const std::string base = map_path_base(path);
-    const std::string source = base + "map";
-    const std::string compiled = base + "bsp";
+    const std::string source = tool_path_argument(base + "map");
+    const std::string compiled = tool_path_argument(base + "bsp");
 
     if (run_program(tools_dir + "/qbsp", {"-noverbose", source, compiled}) != 0) {
         log(LOG_WARNING, "Something went wrong compiling the map");

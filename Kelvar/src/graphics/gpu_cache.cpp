@@ -58,6 +58,11 @@ std::uint64_t Renderer::mesh_vertex_count(ResourceHandle mesh) const {
     return m_resources->get<MeshResource>(mesh)->vertex_count;
 }
 
+void Renderer::unload_bsp() {
+    if (m_map.is_valid()) clear_map_data();
+    m_map = ResourceHandle{};
+}
+
 void Renderer::clear_map_data() {
     // Each surface texture is removed under the id it was uploaded with, unless
     // that id has been uploaded again since (it then holds another GL name).

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "kel/core/log.h"
@@ -40,6 +41,13 @@ WadTexture to_rgba(const bsp::MipTexture& header, std::span<const std::uint8_t> 
 
 void WadResource::read(const std::string& path, bool palettes_only) {
     KEL_PROFILE_FUNCTION();
+    std::error_code size_error;
+    const std::uintmax_t archive_bytes = std::filesystem::file_size(path, size_error);
+    if (!size_error && archive_bytes > kMaxArchiveBytes) {
+        log_format(LOG_ERROR, "Texture archive %s is larger than %" PRIu64 " MiB, textures will not be parsed",
+                   path.c_str(), kMaxArchiveBytes >> 20);
+        return;
+    }
     std::vector<std::uint8_t> file;
     std::string error;
     if (!wad::read_file_bytes(path, wad::MAX_ARCHIVE_SIZE, file, error)) {

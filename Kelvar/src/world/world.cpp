@@ -1,7 +1,12 @@
 #include "kel/world/world.h"
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include <glm/ext/matrix_clip_space.hpp>
 
+#include "collision/bullet_conversions.h"
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
 #include "kel/ecs/components.h"
@@ -65,27 +70,43 @@ void World::upload(ResourceHandle handle) {
 
 bool World::map_file_loads(const std::string& path) const {
     // A trial load into a scratch manager: reloading a map unloads the running one
-    // first, so a file that went bad must be caught before that.
-    ResourceManager scratch;
-    const ResourceHandle handle = scratch.load(path, ResourceType::Bsp);
-    if (!handle.is_valid()) return false;
-    scratch.unload_resource(handle);
-    return true;
+    // first, so a file that went bad must be caught before that. Its messages are
+    // held back: the real read repeats them, and only a failed trial is the last read.
+    std::vector<std::pair<int, std::string>> held;
+    LogSink previous_sink = set_log_sink(
+        [&held](int level, std::string_view text) { held.emplace_back(level, std::string(text)); });
+    bool loads = false;
+    {
+        ResourceManager scratch;
+        const ResourceHandle handle = scratch.load(path, ResourceType::Bsp);
+        loads = handle.is_valid();
+        if (loads) scratch.unload_resource(handle);
+    }
+    set_log_sink(std::move(previous_sink));
+    if (!loads) {
+        for (const auto& [level, text] : held) log(level, text);
+    }
+    return loads;
 }
 
 bool World::load_map(const std::string& path) {
     const bool was_loaded = m_resource_manager->is_loaded(path, ResourceType::Bsp);
     ResourceHandle handle;
+    bool running_map_lost = false;
     if (was_loaded) {
         // Loading the same map again reads it from disk, so a recompiled map takes effect.
         if (map_file_loads(path)) {
             handle = m_resource_manager->reload_resource(make_resource_handle(path, ResourceType::Bsp));
+            running_map_lost = !handle.is_valid();
         }
     } else {
         handle = m_resource_manager->load(path, ResourceType::Bsp);
     }
     if (!handle.is_valid()) {
         log_format(LOG_ERROR, "loading map %s failed", path.c_str());
+        // The file changed between the trial and the real read: the running map is
+        // unloaded, so nothing may name it any more.
+        if (running_map_lost) forget_map();
         return false;
     }
     upload(handle);
@@ -99,6 +120,24 @@ bool World::load_map(const std::string& path) {
     return true;
 }
 
+void World::forget_map() {
+    m_registry.clear();
+    m_map.reset(ResourceHandle{});
+    if (m_renderer) m_renderer->unload_bsp();
+}
+
+bool World::has_map() const {
+    return m_map.m_map_handle.is_valid() && m_resource_manager->is_loaded(m_map.m_map_handle);
+}
+
+void World::start_without_map() {
+    m_registry.clear();
+    KEL_REQUIRE(m_game_begin_play != nullptr);
+    KEL_REQUIRE(m_game_user != nullptr);
+    m_game_begin_play(*m_game_user);
+    add_default_camera_if_none();
+}
+
 std::string World::current_map_path() const {
     const std::string* path = m_resource_manager->path_of(m_map.m_map_handle);
     return path ? *path : std::string();
@@ -106,7 +145,7 @@ std::string World::current_map_path() const {
 
 void World::start_map() {
     const ResourceHandle map_handle = m_map.m_map_handle;
-    if (!map_handle.is_valid() || !m_resource_manager->is_loaded(map_handle)) {
+    if (!has_map()) {
         log(LOG_WARNING, "No map is loaded, so there is no level to start");
         return;
     }
@@ -127,6 +166,10 @@ void World::start_map() {
 
     m_map.spawn_entities(*this);
 
+    add_default_camera_if_none();
+}
+
+void World::add_default_camera_if_none() {
     if (m_camera == entt::null) {
         log(LOG_WARNING, "No camera was found. Spawning one in at {0,0,0}");
         create_entity("kel_default_camera")
@@ -170,7 +213,14 @@ void World::track_camera(entt::entity entity, bool destroyed) {
 }
 
 void World::on_collision_constructed(entt::registry& registry, entt::entity entity) {
-    m_collision_world.add(entity, registry.get<CollisionComponent>(entity));
+    CollisionComponent& component = registry.get<CollisionComponent>(entity);
+    // Where the entity stands from the start: a ray or probe made before the next
+    // collision step must not find the object at the world origin.
+    const auto* transform = registry.try_get<TransformComponent>(entity);
+    if (transform != nullptr && component.collision_object != nullptr) {
+        component.collision_object->setWorldTransform(to_bullet_transform(transform->rotation, transform->position));
+    }
+    m_collision_world.add(entity, component);
 }
 
 void World::on_collision_destroyed(entt::registry& registry, entt::entity entity) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "kel/engine/audio_manager.h"
 #include "kel/resources/audio_resource.h"
 #include "kel/resources/resource_manager.h"
@@ -172,6 +174,42 @@ TEST(AudioManagerSetup, ManagerWorksWithoutADevice) {
     AudioManager manager(&resources);
     ASSERT_NE(manager.system(), nullptr);
     EXPECT_EQ(log.count(kel::LOG_ERROR, "fmod system"), 0);
+}
+
+// The listener stands away from the origin, turned to face +x (camera forward is
+// +y, so a quarter turn to the right); the sounds are placed around him.
+TEST_F(AudioManagerTest, PositionalSoundsAreHeardFromTheListenerInMapUnits) {
+    const ResourceHandle shot = load("shot.mp3");
+    ASSERT_TRUE(shot.is_valid());
+    m_audio.set_sound_mode(shot, true, true);
+    const glm::vec3 listener(2000.0f, -700.0f, 64.0f);
+    m_audio.set_listener(listener, glm::angleAxis(-1.57079633f, glm::vec3(0.0f, 0.0f, 1.0f)));
+
+    struct Case { const char* what; glm::vec3 offset; float min_gain, max_gain, pan; };
+    const Case cases[] = {
+        {"a turret 300 units ahead: clearly audible", {300, 0, 0}, 0.45f, 0.7f, 0.0f},
+        {"a turret 1500 units ahead: faint", {1500, 0, 0}, 0.05f, 0.15f, 0.0f},
+        {"close by on the left: full volume, left", {0, 100, 0}, 1.0f, 1.0f, -1.0f},
+        {"on the right", {0, -400, 0}, 0.3f, 0.45f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t id = m_audio.play_sound(shot, 1.0f, listener + c.offset);
+        float gain = -1.0f;
+        float pan = -2.0f;
+        ASSERT_EQ(channel(id).get_audibility(&gain, &pan), audio::Result::Ok);
+        EXPECT_GE(gain, c.min_gain);
+        EXPECT_LE(gain, c.max_gain);
+        EXPECT_NEAR(pan, c.pan, 1e-4f);
+    }
+
+    // Flat sounds sit on the listener wherever he stands.
+    m_audio.set_sound_mode(shot, false, false);
+    float gain = -1.0f;
+    float pan = -2.0f;
+    ASSERT_EQ(channel(m_audio.play_sound(shot, 0.5f, {})).get_audibility(&gain, &pan), audio::Result::Ok);
+    EXPECT_FLOAT_EQ(gain, 0.5f);
+    EXPECT_FLOAT_EQ(pan, 0.0f);
 }
 
 }  // namespace

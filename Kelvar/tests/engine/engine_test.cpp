@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "kel/ecs/components.h"
 #include "kel/engine/engine.h"
 #include "kel/engine/input.h"
@@ -16,6 +18,7 @@
 #include "support/fake_input.h"
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"
+#include "support/mp3_fixture.h"
 #include "support/silent_audio.h"
 #include "support/test_paths.h"
 
@@ -208,6 +211,39 @@ TEST_F(EngineTest, FrameRunsItsStepsInOrderAndPauseSkipsOnlyTheGameStep) {
     EXPECT_FLOAT_EQ(registry.get<kel::LifetimeComponent>(mover).time_left, 1.0f);
 }
 
+// A positional sound beside the camera is heard at full volume from that side,
+// wherever the camera stands; without the listener it would be heard from the origin.
+TEST_F(EngineTest, ListenerFollowsTheCurrentCamera) {
+    ASSERT_NO_FATAL_FAILURE(start(("map = " + path("a.bsp"))));
+    m_engine->process_pending_map();
+    kel::test::write_silent_mp3(m_dir / "shot.mp3", 10);
+    const kel::ResourceHandle shot = m_engine->m_resource_manager.load(path("shot.mp3"), kel::ResourceType::Audio);
+    ASSERT_TRUE(shot.is_valid());
+    kel::AudioManager& audio = m_engine->m_audio_manager;
+    audio.set_sound_mode(shot, true, true);
+
+    entt::registry& registry = m_engine->m_world.m_registry;
+    const entt::entity camera = m_engine->m_world.get_camera();
+    ASSERT_TRUE(registry.valid(camera));
+    struct Case { glm::vec3 eye; float turn; glm::vec3 left; };
+    const Case cases[] = {
+        {{3000, 0, 0}, 0.0f, {-1, 0, 0}},             // facing +y: left is -x
+        {{-500, 2500, 100}, 3.14159265f, {1, 0, 0}},  // facing -y: left is +x
+    };
+    for (const Case& c : cases) {
+        kel::TransformComponent& eye = registry.get<kel::TransformComponent>(camera);
+        eye.position = c.eye;
+        eye.rotation = glm::angleAxis(c.turn, glm::vec3(0.0f, 0.0f, 1.0f));
+        m_engine->tick_engine(0.016f);
+        const std::int32_t id = audio.play_sound(shot, 1.0f, c.eye + 100.0f * c.left);
+        float gain = 0.0f;
+        float pan = 0.0f;
+        ASSERT_EQ(audio.channels().at(id).get_audibility(&gain, &pan), kel::audio::Result::Ok);
+        EXPECT_FLOAT_EQ(gain, 1.0f) << "within the reference distance";
+        EXPECT_NEAR(pan, -1.0f, 1e-4f) << "on the camera's left";
+    }
+}
+
 TEST_F(EngineTest, EscapePausesInPlayResumesFromThePauseMenuAndIsIgnoredOnMenus) {
     kel::test::FakeInput input;
     ASSERT_NO_FATAL_FAILURE(start());
@@ -281,6 +317,31 @@ TEST_F(EngineTest, MapRequestsCollapseAndLoadBetweenFrames) {
     EXPECT_EQ(loaded_map_message(), "a2");
     m_engine->tick_engine(0.016f);
     EXPECT_EQ(loaded_map_message(), "a3");
+}
+
+// A start-up map that cannot be compiled or loaded: the game's begin-play (its
+// main menu) runs over an empty scene with the default camera, and R recompiles
+// the map once it has been mended.
+TEST_F(EngineTest, AFailedStartUpMapShowsTheMenuAndRBringsTheMendedMapIn) {
+    kel::test::FakeInput input;
+    ASSERT_NO_FATAL_FAILURE(start("map = " + path("c.map")));  // qbsp fails: no c.map.fixture
+    kel::test::LogCapture capture;
+    m_engine->process_pending_map();
+    EXPECT_EQ(capture.count(kel::LOG_ERROR, "loading map " + path("c.bsp") + " failed"), 1);
+    EXPECT_EQ(m_record.calls, std::vector<std::string>{"begin_play"});
+    EXPECT_FALSE(m_engine->m_world.has_map());
+    const entt::entity camera = m_engine->m_world.get_camera();
+    ASSERT_NE(camera, entt::null);
+    EXPECT_EQ(m_engine->m_world.m_registry.get<kel::NameComponent>(camera).name, "kel_default_camera");
+    m_engine->tick_engine(0.016f);  // frames run and draw the empty scene
+
+    fs::copy_file(m_dir / "a.bsp", m_dir / "c.map.fixture");
+    input.set_key(kel::Key::R, true);
+    m_engine->tick_engine(0.016f);
+    input.set_key(kel::Key::R, false);
+    EXPECT_TRUE(m_engine->m_world.has_map());
+    EXPECT_EQ(loaded_map_message(), "a");
+    EXPECT_EQ(m_record.calls, (std::vector<std::string>{"begin_play", "begin_play"}));
 }
 
 TEST_F(EngineTest, BadMapPathsAreReportedAndChangeNothing) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "kel/engine/map_compilation.h"
+#include "support/bsp_writer.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 
@@ -98,6 +99,30 @@ TEST_F(MapCompilation, PathsWithShellCharactersAreNeverInterpreted) {
     EXPECT_FALSE(fs::exists(m_dir / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_TRUE(fs::exists(base + "bsp"));
+}
+
+// A relative path that starts with '-' reaches the tools as a path, not an option.
+TEST_F(MapCompilation, PathsStartingWithADashReachTheToolsAsPaths) {
+    kel::test::ScopedWorkingDirectory cwd(m_dir);
+    EXPECT_TRUE(kel::compile_map("-x.map", m_tools.string()));
+    EXPECT_EQ(calls(), "qbsp -noverbose ./-x.map ./-x.bsp\nlight ./-x.bsp\n");
+    EXPECT_TRUE(fs::exists(m_dir / "-x.bsp"));
+    EXPECT_FALSE(fs::exists(m_dir / "-x.pts")) << "companion files are still removed";
+}
+
+// The same with our own map tools: a source named "-empty.map" compiles.
+TEST(MapCompilationWithOurTools, ADashNamedSourceIsCompiled) {
+    const fs::path tools = kel::test::source_dir() / "tools" / "map_compiler";
+    if (!fs::exists(tools / "qbsp") || !fs::exists(tools / "light")) GTEST_SKIP() << "map tools not built";
+    const fs::path dir = kel::test::make_temp_dir("dash_map");
+    {
+        kel::test::ScopedWorkingDirectory cwd(dir);
+        std::ofstream("-empty.map") << "{\n\"classname\" \"worldspawn\"\n}\n";
+        kel::test::LogCapture log;
+        EXPECT_TRUE(kel::compile_map("-empty.map", tools.string()));
+        EXPECT_TRUE(fs::exists(dir / "-empty.bsp"));
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(MapCompilation, MissingToolIsAFailedCompile) {

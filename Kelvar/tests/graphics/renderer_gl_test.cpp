@@ -113,6 +113,35 @@ protected:
         return map;
     }
 
+    // How one channel of the pixels in [lo, hi) landed on the two 5-bit levels
+    // that value * 31 / 255 plus a threshold (2 / 255 to 253 / 255) can reach: a
+    // pixel shows the upper one where the threshold table's byte is at least
+    // (lower + 1) * 255 - value * 31.
+    struct DitherCount {
+        int upper = 0, total = 0, off_level = 0, off_pattern = 0;
+        double upper_share() const { return total > 0 ? double(upper) / double(total) : 0.0; }
+    };
+    DitherCount count_dither(const std::vector<Rgba>& pixels, glm::ivec2 lo, glm::ivec2 hi, int channel,
+                             std::uint8_t value) const {
+        const auto* table = resources.get<TextureResource>(renderer->m_dithering_lut);
+        const int lower = (int(value) * 31 + 2) / 255;
+        const int upper_from = (lower + 1) * 255 - int(value) * 31;
+        DitherCount count;
+        for (int y = lo.y; y < hi.y; ++y) {
+            for (int x = lo.x; x < hi.x; ++x) {
+                const Rgba p = scene_at(pixels, {x, y});
+                const std::uint8_t stored = channel == 0 ? p.r : channel == 1 ? p.g : p.b;
+                const int level = (int(stored) * 31 + 127) / 255;
+                const int threshold = table->pixels[(std::size_t(y % 8) * 8 + std::size_t(x % 8)) * 4];
+                ++count.total;
+                if (level == lower + 1) ++count.upper;
+                if (level != lower && level != lower + 1) ++count.off_level;
+                if ((level == lower + 1) != (threshold >= upper_from)) ++count.off_pattern;
+            }
+        }
+        return count;
+    }
+
     void save(const std::string& name, const std::vector<Rgba>& pixels, int width, int height) {
         test::write_png(std::filesystem::temp_directory_path() / name, width, height, pixels);
     }
@@ -380,6 +409,81 @@ TEST_F(RendererGl, TranslucentScreenTexelsCoverTheirShareOfPixels) {
     }
 }
 
+// The programs quantise to 5-bit levels themselves, so what the scene target
+// holds does not depend on how the store rounds. A grey of 8-bit value v is
+// v * 31 / 255 in 5-bit steps: 74 and 181 sit on levels 9 and 22 (they are
+// those levels widened to 8 bits), 37 lies halfway between levels 4 and 5.
+TEST_F(RendererGl, OrderedDitherLandsOnFiveBitLevelsWhateverTheStoreRounds) {
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
+    const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(400.0f));
+    renderer->upload_mesh(floor);
+    enum class Draw { Mesh, AnimatedQuad, ScreenImage };
+    struct Case { const char* what; Draw draw; std::uint8_t grey; double upper_share; };
+    const Case cases[] = {
+        {"unlit mesh on level 9", Draw::Mesh, 74, 0.0},
+        {"unlit mesh on level 22", Draw::Mesh, 181, 0.0},
+        {"unlit mesh halfway between 4 and 5", Draw::Mesh, 37, 0.5},
+        {"world sprite on level 9", Draw::AnimatedQuad, 74, 0.0},
+        {"world sprite halfway between 4 and 5", Draw::AnimatedQuad, 37, 0.5},
+        {"screen image on level 22", Draw::ScreenImage, 181, 0.0},
+        {"screen image halfway between 4 and 5", Draw::ScreenImage, 37, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "test/grey_" + std::to_string(c.grey);
+        const ResourceHandle grey = resources.is_loaded(path, ResourceType::Texture)
+                                        ? make_resource_handle(path, ResourceType::Texture)
+                                        : test::add_solid_texture(resources, path, c.grey, c.grey, c.grey);
+        renderer->upload_texture(grey);
+        renderer->begin_frame();
+        look_down_from(300.0f);
+        if (c.draw == Draw::Mesh) {
+            MeshDraw draw;
+            draw.mesh = floor;
+            draw.texture = grey;
+            renderer->add_mesh_draw(draw);
+        } else if (c.draw == Draw::AnimatedQuad) {
+            AnimatedQuad quad;
+            quad.mesh = floor;
+            quad.texture = grey;
+            renderer->add_animated_quad(quad);
+        } else {
+            renderer->add_ui_image({-1.0f, 1.0f}, {1.0f, -1.0f}, 1, grey);
+        }
+        renderer->tick(0.0f);
+        const DitherCount count = count_dither(scene_pixels(), {290, 150}, {350, 210}, 0, c.grey);
+        EXPECT_EQ(count.off_level, 0);
+        EXPECT_EQ(count.off_pattern, 0) << "pixels off the threshold table's pattern";
+        EXPECT_NEAR(count.upper_share(), c.upper_share, 0.02);
+    }
+}
+
+// The map program too: the unlit strip's texel (64, 191, 32) lies 78 %, 22 % and
+// 89 % of the way from the 5-bit level below to the one above, and so many of its
+// pixels show the upper level.
+TEST_F(RendererGl, AnUnlitMapTexelDithersInTheShareOfEachChannel) {
+    test::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(load_two_strips("dither.bsp", -1, std::vector<std::uint8_t>(10, 128)));
+    renderer->begin_frame();
+    look_down_wide({32, 24, 60}, {32, 24, 0});
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    // Inside the unlit strip (y 32..48), clear of its edges.
+    const glm::ivec2 lo = pixel_of({4.0f, 34.0f, 0.0f});
+    const glm::ivec2 hi = pixel_of({60.0f, 46.0f, 0.0f});
+    struct Case { const char* channel; std::uint8_t value; double upper_share; };
+    const Case cases[] = {{"red", 64, 50.0 / 64.0}, {"green", 191, 14.0 / 64.0}, {"blue", 32, 57.0 / 64.0}};
+    for (int channel = 0; channel < 3; ++channel) {
+        const Case& c = cases[channel];
+        SCOPED_TRACE(c.channel);
+        const DitherCount count = count_dither(pixels, lo, hi, channel, c.value);
+        ASSERT_GT(count.total, 500);
+        EXPECT_EQ(count.off_level, 0);
+        EXPECT_EQ(count.off_pattern, 0) << "pixels off the threshold table's pattern";
+        EXPECT_NEAR(count.upper_share(), c.upper_share, 0.03);
+    }
+}
+
 TEST_F(RendererGl, AShadowCastingLightLeavesAShadowBehindAnOccluder) {
     ASSERT_NO_FATAL_FAILURE(open(1280, 720));
     const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(100.0f));
@@ -415,6 +519,33 @@ TEST_F(RendererGl, AShadowCastingLightLeavesAShadowBehindAnOccluder) {
     const auto unshadowed = frame(false);
     const Rgba no_shadow = scene_at(unshadowed, pixel_of({30.0f, 0.0f, 0.0f}));
     EXPECT_NEAR(int(no_shadow.r), int(in_light.r), 10);
+}
+
+// The cube maps end at their far plane (300 units); a floor 400 units below a
+// shadow-casting light with nothing in between is lit as by a light without a map.
+TEST_F(RendererGl, ReceiversBeyondTheShadowFarPlaneAreLit) {
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
+    const ResourceHandle floor = test::add_test_mesh(resources, "test/floor", floor_quad(400.0f));
+    const ResourceHandle grey = test::add_solid_texture(resources, "test/grey", 100, 100, 100);
+    renderer->upload_mesh(floor);
+    renderer->upload_texture(grey);
+    auto centre_red = [&](bool casts_shadows) {
+        renderer->begin_frame();
+        look_down_from(300.0f);
+        MeshDraw lit;
+        lit.mesh = floor;
+        lit.texture = grey;
+        lit.material_flag_0 = 1;
+        renderer->add_mesh_draw(lit);
+        renderer->add_point_light(GpuPointLight{{3.0f, 3.0f, 3.0f, 1000.0f}, {0.0f, 0.0f, 400.0f}, 0.0f},
+                                  casts_shadows);
+        renderer->tick(0.0f);
+        return int(scene_at(scene_pixels(), pixel_of({0.0f, 0.0f, 0.0f})).r);
+    };
+    const int without_map = centre_red(false);
+    const int with_map = centre_red(true);
+    EXPECT_GT(without_map, 100) << "the light reaches the floor";
+    EXPECT_NEAR(with_map, without_map, 10);
 }
 
 TEST_F(RendererGl, DebugLinesAreDrawnWithThisFramesCamera) {

@@ -12,6 +12,7 @@
 #include "kel/engine/debug_menu.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/shader_resource.h"
+#include "support/fake_input.h"
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
@@ -77,8 +78,10 @@ TEST_F(WindowServices, CompileErrorsAreLoggedAndTheProgramIsKept) {
 TEST_F(WindowServices, F4ReleaseTogglesTheFrameRateWindowOncePerRelease) {
     DebugMenu menu;
     menu.init(window);
+    test::FakeInput input;
     auto frame = [&](bool f4_down) {
-        ImGui::GetIO().KeysDown[GLFW_KEY_F4] = f4_down;
+        input.set_key(Key::F4, f4_down);
+        Input::update();
         menu.begin_frame();
         menu.tick_windows();
         menu.end_frame();

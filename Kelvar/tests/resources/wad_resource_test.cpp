@@ -69,6 +69,19 @@ TEST_F(WadArchive, MissingOrForeignFilesGiveAnEmptyArchive) {
     EXPECT_EQ(log.count(LOG_ERROR, "Wrong WAD format loaded, textures will not be parsed"), 1);
 }
 
+// A valid archive grown past the cap (a sparse file: no disk space used) is
+// refused before anything is allocated for it.
+TEST_F(WadArchive, ArchivesOverTheSizeCapAreRefused) {
+    WadWriter w;
+    w.add_texture("wall", 1, 1, {1});
+    w.write("big.wad");
+    std::filesystem::resize_file("big.wad", WadResource::kMaxArchiveBytes + 1);
+    LogCapture log;
+    EXPECT_TRUE(load("big.wad")->m_wad_textures.empty());
+    EXPECT_EQ(log.count(LOG_ERROR, "Texture archive big.wad is larger than 256 MiB, textures will not be parsed"), 1);
+    EXPECT_EQ(log.count(LOG_ERROR, "File does not exist"), 0);
+}
+
 TEST_F(WadArchive, DamagedEntriesAreSkippedAndTheRestIsRead) {
     WadWriter w;
     w.add_texture("good1", 1, 1, {1});

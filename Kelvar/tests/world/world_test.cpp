@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "kel/collision/collision_shapes.h"
 #include "kel/ecs/components.h"
 #include "kel/engine/arena.h"
@@ -163,6 +165,56 @@ TEST_F(WorldTest, FailedLoadLeavesTheRunningLevelAsItIs) {
     EXPECT_NE(m_world.get_camera(), entt::null);
 }
 
+// Reloading reads the file twice (a trial, then the real read); the messages
+// of a read are logged once, as for a first load, unless the trial fails.
+TEST_F(WorldTest, ReloadingLogsEachLoaderMessageOnce) {
+    const std::string path = write_map("a.bsp", "{\n\"classname\" \"info_thing\"\n}\n");
+    std::vector<std::string> first_load;
+    {
+        kel::test::LogCapture capture;
+        ASSERT_TRUE(m_world.load_map(path));
+        for (const kel::test::LogLine& line : capture.lines()) first_load.push_back(line.text);
+    }
+    ASSERT_FALSE(first_load.empty()) << "the fixture map's load says something";
+    m_world.start_map();
+
+    kel::test::LogCapture capture;
+    ASSERT_TRUE(m_world.load_map(path));
+    std::vector<std::string> reload;
+    for (const kel::test::LogLine& line : capture.lines()) reload.push_back(line.text);
+    EXPECT_EQ(reload, first_load);
+
+    // A trial that fails is the last read: its messages are the ones that explain.
+    capture.clear();
+    kel::test::write_file(path, std::vector<std::uint8_t>(40, 0xFF));
+    EXPECT_FALSE(m_world.load_map(path));
+    EXPECT_GE(capture.lines().size(), 2u) << "the reader's reason and the world's error";
+    EXPECT_EQ(capture.count(kel::LOG_ERROR, "loading map a.bsp failed"), 1);
+}
+
+// The file reads in the trial but not in the real read (it changed in between):
+// the running map is gone, and the world names no map rather than an unloaded one.
+TEST_F(WorldTest, AReloadWhoseRealReadFailsLeavesNoMapBehind) {
+    ASSERT_TRUE(m_world.load_map(write_map("a.bsp")));
+    m_world.start_map();
+    m_resources.set_loader(kel::ResourceType::Bsp,
+                           [](kel::ResourceManager&, const std::string&) -> kel::Resource* { return nullptr; });
+    kel::test::LogCapture capture;
+    EXPECT_FALSE(m_world.load_map("a.bsp"));
+    EXPECT_EQ(capture.count(kel::LOG_ERROR, "loading map a.bsp failed"), 1);
+    EXPECT_FALSE(m_world.has_map());
+    EXPECT_FALSE(m_world.m_map.m_map_handle.is_valid());
+    EXPECT_TRUE(m_world.current_map_path().empty());
+    EXPECT_TRUE(entity_names().empty()) << "nothing of the lost level is left";
+
+    // The game's menu then comes up over an empty scene with the default camera.
+    m_game.begin_play_calls = 0;
+    m_world.start_without_map();
+    EXPECT_EQ(m_game.begin_play_calls, 1);
+    EXPECT_EQ(entity_names(), std::vector<std::string>{"kel_default_camera"});
+    EXPECT_NE(m_world.get_camera(), entt::null);
+}
+
 TEST_F(WorldTest, LoadingTheSameMapAgainReadsItFromDisk) {
     ASSERT_TRUE(m_world.load_map(write_map("a.bsp", "{\n\"classname\" \"info_thing\"\n\"name\" \"old\"\n}\n")));
     m_world.start_map();
@@ -202,6 +254,26 @@ TEST_F(WorldTest, TickRunsTheGameThenDeletesRemovedCollisionObjects) {
     m_world.tick(0.016f);
     EXPECT_EQ(m_game.ticks, 1);
     EXPECT_TRUE(m_world.m_pending_deletes.empty());
+}
+
+// A pickup's first ground probe runs before any collision step: objects added
+// since must already stand where their entities are.
+TEST_F(WorldTest, CollisionObjectsStartWhereTheirEntityStands) {
+    kel::Entity block = m_world.create_entity("block");
+    block.set_position(glm::vec3(500.0f, 0.0f, 0.0f))
+        .set_rotation(glm::angleAxis(0.5f, glm::vec3(0.0f, 0.0f, 1.0f)))
+        .add_component<kel::CollisionComponent>(kel::make_collision_shape<btBoxShape>(btVector3(16, 16, 16)),
+                                                kel::CollisionCallback{}, 0, true);
+    const btTransform& placed = block.get_component<kel::CollisionComponent>().collision_object->getWorldTransform();
+    EXPECT_FLOAT_EQ(placed.getOrigin().x(), 500.0f);
+    EXPECT_NEAR(placed.getRotation().getAngle(), 0.5f, 1e-5f);
+
+    const glm::vec3 down(0.0f, 0.0f, -1.0f);
+    EXPECT_TRUE(m_world.m_collision_world.send_ray(kel::Ray{{0.0f, 0.0f, 100.0f}, down, 200.0f}).empty())
+        << "nothing at the origin";
+    const auto hits = m_world.m_collision_world.send_ray(kel::Ray{{500.0f, 0.0f, 100.0f}, down, 200.0f});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits.front().entity, block.id());
 }
 
 TEST_F(WorldTest, LoadAssetWithoutReloadReturnsTheCachedHandle) {

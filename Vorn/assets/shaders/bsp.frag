@@ -54,7 +54,11 @@ layout(binding = 2) uniform samplerCubeArray shadow_maps;
 float light_visibility(GpuPointLight light, vec3 world_position, vec3 normal) {
     if (light.shadow_index < 0.0) return 1.0;
     vec3 from_light = world_position - light.position;
-    float stored = texture(shadow_maps, vec4(from_light, light.shadow_index)).r * far_plane;
+    float stored_depth = texture(shadow_maps, vec4(from_light, light.shadow_index)).r;
+    // The far plane (the clear value, or a caster clamped there) hides nothing:
+    // fragments beyond it are lit.
+    if (stored_depth >= 1.0) return 1.0;
+    float stored = stored_depth * far_plane;
     // Slope-scaled bias against acne on surfaces that face the light at a grazing angle.
     float cos_angle = max(dot(normal, normalize(-from_light)), 0.0);
     float bias = mix(6.0, 1.5, cos_angle);
@@ -94,11 +98,12 @@ float ordered_threshold() {
     return round(255.0 * (float(index) + 0.5) / 64.0) / 255.0;
 }
 
-// Ordered dither of one 5-bit step, so the RGB5_A1 target rounds gradients into
-// a fine pattern instead of bands. Exact 5-bit levels stay unchanged.
+// Ordered dither to 5-bit levels, quantised here so that the RGB5_A1 target
+// stores the level whatever rounding it does: gradients become a fine pattern
+// instead of bands, and exact 5-bit levels stay flat.
 vec3 dither_to_5_bits(vec3 colour) {
     float threshold = ordered_threshold();
-    return colour + (threshold - 0.5) / 31.0;
+    return floor(colour * 31.0 + threshold) / 31.0;
 }
 
 // The light tool's samples sit at texel centres; blend the four around the

@@ -49,9 +49,10 @@ float ordered_threshold() {
     return round(255.0 * (float(index) + 0.5) / 64.0) / 255.0;
 }
 
+// Ordered dither to 5-bit levels, quantised here whatever rounding the store does.
 vec3 dither_to_5_bits(vec3 c) {
     float threshold = ordered_threshold();
-    return c + (threshold - 0.5) / 31.0;
+    return floor(c * 31.0 + threshold) / 31.0;
 }
 
 void main() {

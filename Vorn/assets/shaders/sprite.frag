@@ -22,5 +22,5 @@ void main() {
     vec4 texel = texture(surface_texture, uv);
     float threshold = ordered_threshold();
     if (texel.a < threshold) discard;
-    colour = vec4(texel.rgb + (threshold - 0.5) / 31.0, 1.0);
+    colour = vec4(floor(texel.rgb * 31.0 + threshold) / 31.0, 1.0);
 }

@@ -10,6 +10,7 @@
 #include "kel/world/world.h"
 #include "levels/enemy_sight.h"
 #include "levels/levels.h"
+#include "levels/pass_through.h"
 
 namespace vorn {
 namespace {
@@ -31,6 +32,8 @@ void mark_dead(entt::registry& registry, entt::entity entity) {
 void chaser_projectile_contact(entt::registry& registry, const kel::CollisionData& data) {
     if (!registry.valid(data.self) || !registry.valid(data.other)) return;
     if (registry.any_of<ChaseEnemyComponent>(data.other)) return;
+    // Triggers, fog, pickups and bullets are flown through.
+    if (passes_through(registry, data.other)) return;
     if (auto* player = registry.try_get<Player>(data.other)) player->take_damage(kProjectileDamage);
     mark_dead(registry, data.self);
 }
@@ -82,13 +85,12 @@ void start_attack_when_ready(ChaseEnemyComponent& chaser, kel::WorldSpriteRender
     sprite.current_frame = kWindUpFrame;
 }
 
-// Sight, attack timer and the idle / chasing / attacking states from ray A.
+// Sight, attack timer and the idle / chasing / attacking states from ray A's
+// first hit that is not a volume seen through.
 void think(entt::registry& registry, kel::World& world, entt::entity entity, const PlayerSighting& player,
-           const glm::vec3& position, const glm::vec3& direction, const std::vector<kel::RayCollisionData>& hits,
-           float dt) {
-    const float h = kRayLength * hits.front().fraction;
-    const kel::RayCollisionData* solid_hit = first_solid_hit(registry, hits);
-    const bool seen = solid_hit != nullptr && sees_player(*solid_hit, player);
+           const glm::vec3& position, const glm::vec3& direction, const kel::RayCollisionData& sight_hit, float dt) {
+    const float h = kRayLength * sight_hit.fraction;
+    const bool seen = sees_player(sight_hit, player);
 
     ChaseEnemyComponent& chaser = registry.get<ChaseEnemyComponent>(entity);
     auto& sprite = registry.get<kel::WorldSpriteRenderComponent>(entity);
@@ -99,13 +101,10 @@ void think(entt::registry& registry, kel::World& world, entt::entity entity, con
     switch (chaser.state) {
         case ChaserState::Idle:
             sprite.current_frame = 0;
-            if (solid_hit != nullptr) {
-                if (wants_chase) chaser.state = ChaserState::Chasing;
-                start_attack_when_ready(chaser, sprite);
-            }
+            if (wants_chase) chaser.state = ChaserState::Chasing;
+            start_attack_when_ready(chaser, sprite);
             break;
         case ChaserState::Chasing:
-            if (solid_hit == nullptr) break;
             if (next_frame_due(chaser, dt)) {
                 sprite.current_frame = sprite.current_frame >= kLastWalkFrame ? 0 : sprite.current_frame + 1;
             }
@@ -133,18 +132,20 @@ void think(entt::registry& registry, kel::World& world, entt::entity entity, con
 }
 
 // Falls while its feet are above the floor; climbs while a step or the floor
-// itself is above its knees. Climbing wins.
+// itself is above its knees. Climbing wins. Volumes are neither floor nor step.
 void keep_on_ground(const kel::World& world, entt::entity entity, const glm::vec3& position, float half_height,
                     glm::vec3& velocity) {
+    const entt::registry& registry = world.m_registry;
     const float feet = position.z - half_height;
     const auto below = world.m_collision_world.send_ray(kel::Ray{position, glm::vec3(0.0f, 0.0f, -1.0f), kRayLength});
-    if (!below.empty() && feet > position.z - kRayLength * below.front().fraction) velocity.z = -kFallSpeed;
+    const kel::RayCollisionData* floor = first_blocking_hit(registry, below);
+    if (floor != nullptr && feet > position.z - kRayLength * floor->fraction) velocity.z = -kFallSpeed;
 
-    const auto above = world.m_collision_world.send_ray(
+    auto above = world.m_collision_world.send_ray(
         kel::Ray{glm::vec3(position.x, position.y, feet), glm::vec3(0.0f, 0.0f, 1.0f), kRayLength});
-    auto first = above.begin();
-    if (first != above.end() && first->entity == entity) ++first;
-    if (first != above.end() && position.z + 0.5f * half_height > feet + kRayLength * first->fraction) {
+    if (!above.empty() && above.front().entity == entity) above.erase(above.begin());
+    const kel::RayCollisionData* step = first_blocking_hit(registry, above);
+    if (step != nullptr && position.z + 0.5f * half_height > feet + kRayLength * step->fraction) {
         velocity.z = kClimbSpeed;
     }
 }
@@ -173,8 +174,10 @@ void update_chaser(entt::registry& registry, kel::World& world, entt::entity ent
     }
 
     registry.get<kel::VelocityComponent>(entity).velocity = glm::vec3(0.0f);
-    // Without a hit (the player has no collision object) there is nothing to measure.
-    if (!hits.empty()) think(registry, world, entity, player, position, direction, hits, dt);
+    // Without a blocking hit (the player has no solid collision object) there is nothing to measure.
+    if (const kel::RayCollisionData* sight_hit = first_blocking_hit(registry, hits)) {
+        think(registry, world, entity, player, position, direction, *sight_hit, dt);
+    }
     keep_on_ground(world, entity, position, half_height, registry.get<kel::VelocityComponent>(entity).velocity);
 }
 

@@ -19,16 +19,6 @@ std::optional<PlayerSighting> find_player(entt::registry& registry) {
     return std::nullopt;
 }
 
-const kel::RayCollisionData* first_solid_hit(entt::registry& registry,
-                                             const std::vector<kel::RayCollisionData>& hits) {
-    for (const kel::RayCollisionData& hit : hits) {
-        if (!registry.valid(hit.entity)) continue;
-        const auto* collision = registry.try_get<kel::CollisionComponent>(hit.entity);
-        if (collision != nullptr && collision->solid) return &hit;
-    }
-    return nullptr;
-}
-
 bool sees_player(const kel::RayCollisionData& hit, const PlayerSighting& player) {
     return player.collision_object != nullptr && hit.object == player.collision_object;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // What the enemies share: finding the player and reading sight lines.
 #include <optional>
-#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -19,10 +18,6 @@ struct PlayerSighting {
 
 // The entity with a CharacterController and a transform, if the level has one.
 std::optional<PlayerSighting> find_player(entt::registry& registry);
-
-// First hit, nearest first, whose entity has a solid CollisionComponent.
-const kel::RayCollisionData* first_solid_hit(entt::registry& registry,
-                                             const std::vector<kel::RayCollisionData>& hits);
 
 // Whether the hit is the player's own collision object.
 bool sees_player(const kel::RayCollisionData& hit, const PlayerSighting& player);

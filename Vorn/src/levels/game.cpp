@@ -52,8 +52,11 @@ void level_begin_play(kel::Engine& engine) {
     kel::World& world = engine.m_world;
     const kel::bsp_entity_t* start = find_player_start(world);
     if (!start) {
-        // Nowhere to put the player: show this map as the main menu instead.
-        kel::log(kel::LOG_ERROR, "The bsp does not contain an info_player_start entity");
+        // Nowhere to put the player: show this map as the main menu instead. Without
+        // any map records (the map failed to load, and said so) there is no bsp to blame.
+        if (!world.m_map.m_entity_records.empty()) {
+            kel::log(kel::LOG_ERROR, "The bsp does not contain an info_player_start entity");
+        }
         engine.set_game_functions(main_menu_begin_play, nullptr);
         main_menu_begin_play(engine);
         return;

@@ -28,6 +28,19 @@ std::optional<glm::vec3> half_extents_of(const kel::bsp_entity_t& entity) {
     return std::nullopt;
 }
 
+// A numeric key's value, or the default when the key is absent. A value that is
+// not a number skips the record (logged with class, key and value): guessing
+// would build what the map did not ask for, such as an unlocked door.
+std::optional<int> number_or(const kel::bsp_entity_t& entity, const std::string& key, int default_value) {
+    if (!entity.has_property(key)) return default_value;
+    const std::string& text = entity.get_property(key);
+    if (const std::optional<int> value = kel::parse_int(text)) return value;
+    kel::log_format(kel::LOG_ERROR, "Skipping %s at (%g %g %g): \"%s\" \"%s\" is not a number",
+                    entity.classname.c_str(), double(entity.origin.x), double(entity.origin.y),
+                    double(entity.origin.z), key.c_str(), text.c_str());
+    return std::nullopt;
+}
+
 kel::CollisionShapePtr box(const glm::vec3& half_extents) {
     return kel::make_collision_shape<btBoxShape>(btVector3(half_extents.x, half_extents.y, half_extents.z));
 }
@@ -35,35 +48,42 @@ kel::CollisionShapePtr box(const glm::vec3& half_extents) {
 void turret_spawner(kel::World& world, const kel::bsp_entity_t& entity) { spawn_turret(world, entity.origin); }
 
 void chaser_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
-    const bool has_drop = entity.get_property_or("Drop", -1) != -1;
-    const bool random_drop = entity.get_property_or("Random", false);
-    const std::int32_t drop_type = entity.get_property_or("Drop", 0);
-    spawn_chaser(world, entity.origin, has_drop, random_drop, drop_type);
+    const std::optional<int> drop = number_or(entity, "Drop", -1);
+    const std::optional<int> random = number_or(entity, "Random", 0);
+    if (!drop || !random) return;
+    const std::int32_t drop_type = entity.has_property("Drop") ? *drop : 0;
+    spawn_chaser(world, entity.origin, *drop != -1, *random != 0, drop_type);
 }
 
 void item_pickup_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    const std::optional<int> type = number_or(entity, "Type", 0);
+    if (!type) return;
     // The item table fixes every amount, so the map has no say in it.
-    spawn_item_pickup(world, entity.get_property_or("Type", 0), 0, entity.origin);
+    spawn_item_pickup(world, *type, 0, entity.origin);
 }
 
 void gun_pickup_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
+    const std::optional<int> type = number_or(entity, "Type", 0);
+    if (!type) return;
     const GunData shotgun = make_shotgun(world);
     const GunData sniper = make_sniper(world);
-    // A "Type" that does not read as a number (logged) selects nothing.
-    const int type = entity.has_property("Type") ? entity.get_property_or("Type", -1) : 0;
-    if (type == 0) {
+    if (*type == 0) {
         spawn_gun_pickup(world, shotgun, entity.origin);
-    } else if (type == 1) {
+    } else if (*type == 1) {
         spawn_gun_pickup(world, sniper, entity.origin);
     }
 }
 
 void default_door_x_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
-    spawn_default_door(world, entity.origin, true, entity.get_property_or("IsLocked", false));
+    if (const std::optional<int> locked = number_or(entity, "IsLocked", 0)) {
+        spawn_default_door(world, entity.origin, true, *locked != 0);
+    }
 }
 
 void default_door_y_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
-    spawn_default_door(world, entity.origin, false, entity.get_property_or("IsLocked", false));
+    if (const std::optional<int> locked = number_or(entity, "IsLocked", 0)) {
+        spawn_default_door(world, entity.origin, false, *locked != 0);
+    }
 }
 
 void boss_door_x_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
@@ -95,23 +115,26 @@ void static_brush_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
 }
 
 void light_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
-    const float light = float(entity.get_property_or("light", 300));
+    const std::optional<int> light = number_or(entity, "light", 300);
+    if (!light) return;
     world.create_entity("light")
         .set_position(entity.origin)
-        .add_component<kel::PointLight>(kel::PointLight{glm::vec4(light), glm::vec4(0.0f)});
+        .add_component<kel::PointLight>(kel::PointLight{glm::vec4(float(*light)), glm::vec4(0.0f)});
 }
 
 void fog_trigger_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
     const auto half = half_extents_of(entity);
     if (!half) return;
-    const glm::vec3 colour(float(entity.get_property_or("R", 255)) / 255.0f,
-                           float(entity.get_property_or("G", 255)) / 255.0f,
-                           float(entity.get_property_or("B", 255)) / 255.0f);
-    const float distance = float(entity.get_property_or("Distance", 500));
+    const std::optional<int> red = number_or(entity, "R", 255);
+    const std::optional<int> green = number_or(entity, "G", 255);
+    const std::optional<int> blue = number_or(entity, "B", 255);
+    const std::optional<int> distance = number_or(entity, "Distance", 500);
+    if (!red || !green || !blue || !distance) return;
+    const glm::vec3 colour(float(*red) / 255.0f, float(*green) / 255.0f, float(*blue) / 255.0f);
     kel::World* world_ptr = &world;
     world.create_entity("trigger_set_fog")
         .set_position(entity.origin)
-        .add_component<SetFogData>(SetFogData{colour, distance})
+        .add_component<SetFogData>(SetFogData{colour, float(*distance)})
         .add_component<kel::CollisionComponent>(
             box(*half), [world_ptr](kel::CollisionData data) { fog_contact(*world_ptr, data); }, kel::CollisionMotion::Movable, false);
 }

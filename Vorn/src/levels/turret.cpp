@@ -11,6 +11,7 @@
 #include "kel/world/world.h"
 #include "levels/enemy_sight.h"
 #include "levels/levels.h"
+#include "levels/pass_through.h"
 
 namespace vorn {
 namespace {
@@ -84,7 +85,8 @@ void play_shot(kel::World& world, kel::AudioPlayerComponent& audio, const glm::v
     audio.volume = 0.5f;
     audio.play = true;
     audio.sound = world.load_asset(kShotSound, kel::ResourceType::Audio, false);
-    audio.mode = kel::AudioMode::FlatOnce;
+    // Placed at the head, so that the player hears where the shots come from.
+    audio.mode = kel::AudioMode::PositionalOnce;
     audio.position = position;
 }
 
@@ -105,8 +107,9 @@ void update_turret(entt::registry& registry, kel::World& world, entt::entity ent
         mark_dead(registry, entity);
     }
 
-    const kel::RayCollisionData* solid_hit = first_solid_hit(registry, hits);
-    const bool seen = solid_hit != nullptr && sees_player(*solid_hit, player);
+    // Sight ends at the first solid thing or enemy; volumes are seen through.
+    const kel::RayCollisionData* sight_hit = first_blocking_hit(registry, hits);
+    const bool seen = sight_hit != nullptr && sees_player(*sight_hit, player);
     const bool in_range = d2 <= registry.get<TurretComponent>(entity).range_squared;
 
     switch (registry.get<TurretComponent>(entity).state) {
@@ -128,7 +131,7 @@ void update_turret(entt::registry& registry, kel::World& world, entt::entity ent
                 play_shot(world, registry.get<kel::AudioPlayerComponent>(entity), position);
             }
 
-            if (solid_hit != nullptr) {
+            if (sight_hit != nullptr) {
                 TurretComponent& t = registry.get<TurretComponent>(entity);
                 if (!seen || !in_range) {
                     t.alert_timer += dt;

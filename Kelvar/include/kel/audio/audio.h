@@ -76,6 +76,9 @@ public:
     // Position (and velocity, may be null) in world units; used by 3D channels.
     Result set_3d_attributes(const glm::vec3* position, const glm::vec3* velocity);
     Result get_3d_attributes(glm::vec3* position, glm::vec3* velocity) const;
+    // What the listener hears: the volume times the distance attenuation, and the
+    // direction from -1 (left) to 1 (right). Flat channels: the volume, centred.
+    Result get_audibility(float* gain, float* pan) const;
     // The sound's mode when the channel was started.
     Result get_mode(Mode* mode) const;
     // True while started and not yet finished; paused channels are playing.
@@ -132,6 +135,13 @@ public:
     Result create_sound(const char* path, Mode mode, Sound** sound);
     // Starts the sound on a free channel (or the oldest one-shot when all are busy).
     Result play_sound(Sound* sound, bool paused, Channel* channel);
+
+    // Where positional sounds are heard from: position and the listener's forward
+    // and up directions (unit length, at right angles). Null arguments keep theirs.
+    Result set_3d_listener_attributes(const glm::vec3* position, const glm::vec3* forward, const glm::vec3* up);
+    // Positional sounds play at full volume up to reference_distance and fade as
+    // reference / (reference + rolloff * (distance - reference)) beyond it.
+    Result set_3d_distances(float reference_distance, float rolloff);
 
     // True when no device is used (asked for, or none could be opened).
     bool is_silent() const;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "kel/audio/audio.h"
@@ -17,6 +18,10 @@ class ResourceManager;
 class AudioManager {
 public:
     static constexpr int kMaxChannels = 32;
+    // Positional sounds in map units: full volume within 150 units (a room), half
+    // at 300, a tenth at 1,500.
+    static constexpr float kReferenceDistance = 150.0f;
+    static constexpr float kRolloff = 1.0f;
 
     explicit AudioManager(ResourceManager* resources);
     ~AudioManager();
@@ -30,6 +35,9 @@ public:
     void set_sound_mode(ResourceHandle sound, bool is_3d, bool loop);
     void set_channel_position(std::int32_t channel_id, glm::vec3 position);
     void set_channel_volume(std::int32_t channel_id, float volume);
+    // Positional sounds are heard from here, facing along rotation applied to +y
+    // with rotation applied to +z up (the camera's axes). Once per frame.
+    void set_listener(glm::vec3 position, glm::quat rotation);
     // Forgets channels that stopped, then pumps the audio system. Once per frame.
     void update();
 

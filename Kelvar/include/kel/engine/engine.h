@@ -83,6 +83,10 @@ public:
 
 private:
     void toggle_pause();
+    // Places the audio listener at the current camera.
+    void listen_from_camera();
+    // R while no map is loaded: recompile the pending map's source and load it.
+    void recompile_on_request_without_map();
     void observe(const char* step) {
         if (m_frame_observer) m_frame_observer(step);
     }

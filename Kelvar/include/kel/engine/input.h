@@ -70,6 +70,13 @@ public:
     virtual void set_cursor_mode(GLFWwindow* window, int glfw_cursor_mode) = 0;
     // Routes the window's wheel events to Input::scroll_callback.
     virtual void install_scroll_callback(GLFWwindow* window) = 0;
+    // Called by Input::init: a device that can hold on to a press that starts and
+    // ends between two polls (GLFW's sticky keys and mouse buttons) does so.
+    virtual void keep_short_presses(GLFWwindow*) {}
+    // Called first in every Input::update: a device whose reads change its state
+    // (a sticky press is reported once) reads keys and buttons here, so that every
+    // query of the frame sees the same state.
+    virtual void poll(GLFWwindow*) {}
     // Joystick 1 (GLFW joystick 0). The arrays stay valid until the next call.
     virtual bool joystick_present() = 0;
     virtual const unsigned char* joystick_buttons(int* count) = 0;

@@ -78,6 +78,8 @@ public:
     unsigned int upload_texture(ResourceHandle handle);
     void upload_mesh(ResourceHandle handle);
     void load_bsp(ResourceHandle handle);
+    // Stops drawing the map (its resource is gone); nothing is drawn in its place.
+    void unload_bsp();
     unsigned int texture_name(std::uint32_t id);
     GpuMesh mesh_buffers(std::uint32_t id);
 

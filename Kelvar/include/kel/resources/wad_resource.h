@@ -24,6 +24,8 @@ class WadResource : public Resource {
 public:
     static constexpr ResourceType kType = ResourceType::Wad;
     static constexpr const char* kDefaultPalettePath = "assets/maps/start.wad";
+    // Archives are read whole; a larger file is refused rather than allocated.
+    static constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t(256) << 20;
 
     std::vector<WadTexture> m_wad_textures;
     std::uint8_t m_palette[768] = {};

@@ -48,10 +48,17 @@ public:
     }
 
     // Loads a compiled map and empties the registry for it. On failure (logged)
-    // nothing changes and false is returned: the running level stays as it is.
+    // false is returned and the running level stays as it is; only when a reload
+    // passed its trial read but the real read failed is the running map gone, and
+    // the world is then left without a map (has_map() false, registry empty).
     bool load_map(const std::string& path);
     // Rebuilds the level of the current map: collision, entities, begin-play, spawners.
     void start_map();
+    // Whether a map is loaded to run a level on.
+    bool has_map() const;
+    // With no map to run: the game's begin-play over an empty scene, with the
+    // default camera, so that its menu can be used.
+    void start_without_map();
     // The game's tick, then the collision step with every contact callback.
     void tick(float dt);
 
@@ -78,6 +85,8 @@ private:
     void track_camera(entt::entity entity, bool destroyed);
     void upload(ResourceHandle handle);
     bool map_file_loads(const std::string& path) const;
+    void forget_map();
+    void add_default_camera_if_none();
 };
 
 }  // namespace kel
