@@ -61,7 +61,7 @@ TEST_F(TurretTest, SpotsThePlayerOnlyThroughSolidLineOfSight) {
             // Like the fog spawner's slab: movable, not solid, reaching across the corridor.
             kel::Entity fog = s.world.create_entity("trigger_set_fog");
             fog.set_position(middle).add_component<kel::CollisionComponent>(
-                kel::make_collision_shape<btBoxShape>(btVector3(8.0f, 200.0f, 200.0f)), kel::CollisionCallback{}, 1, false);
+                kel::make_collision_shape<btBoxShape>(btVector3(8.0f, 200.0f, 200.0f)), kel::CollisionCallback{}, kel::CollisionMotion::Movable, false);
         }
         if (c.between == Between::Chaser) s.add_chaser(middle);
         s.settle();

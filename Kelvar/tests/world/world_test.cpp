@@ -263,7 +263,7 @@ TEST_F(WorldTest, CollisionObjectsStartWhereTheirEntityStands) {
     block.set_position(glm::vec3(500.0f, 0.0f, 0.0f))
         .set_rotation(glm::angleAxis(0.5f, glm::vec3(0.0f, 0.0f, 1.0f)))
         .add_component<kel::CollisionComponent>(kel::make_collision_shape<btBoxShape>(btVector3(16, 16, 16)),
-                                                kel::CollisionCallback{}, 0, true);
+                                                kel::CollisionCallback{}, kel::CollisionMotion::Fixed, true);
     const btTransform& placed = block.get_component<kel::CollisionComponent>().collision_object->getWorldTransform();
     EXPECT_FLOAT_EQ(placed.getOrigin().x(), 500.0f);
     EXPECT_NEAR(placed.getRotation().getAngle(), 0.5f, 1e-5f);

@@ -156,6 +156,10 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
         }
     }
 
+    // Edge 0 is a placeholder naming vertex 0: a map without faces still needs that vertex, or
+    // readers refuse the edge.
+    if (bsp.vertices.empty()) bsp.vertices.push_back({0.0f, 0.0f, 0.0f});
+
     for (const EntityKeys& keys : entity_keys) {
         if (!append_entity_text(keys, bsp.entities, error)) {
             error = map_path + ": " + error;

@@ -192,7 +192,8 @@ TEST(EditorEntityDefinitions, ReadKeyTableHasEveryKeyAndClassTheCodeNames) {
         classes.insert(std::string(c.name));
         for (const ReadKey& k : c.keys) keys.insert(std::string(k.name));
     }
-    const std::regex game_keys(R"re((?:get_property_or|get_property|has_property)\(\s*"([^"]*)")re");
+    const std::regex game_keys(
+        R"re((?:(?:get_property_or|get_property|has_property)\(|number_or\([^,()]*,)\s*"([^"]*)")re");
     const std::regex tool_keys(R"re((?:entity_value\([^,()]*,|\.value\()\s*"([^"]*)")re");
     const std::regex class_names(R"re((?:register_spawner\(|\b(?:classname(?:\(\))?|cls)\s*[!=]=)\s*"([^"]*)")re");
 

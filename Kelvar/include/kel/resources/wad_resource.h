@@ -25,7 +25,7 @@ public:
     static constexpr ResourceType kType = ResourceType::Wad;
     static constexpr const char* kDefaultPalettePath = "assets/maps/start.wad";
     // Archives are read whole; a larger file is refused rather than allocated.
-    static constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t(256) << 20;
+    static constexpr std::uint64_t kMaxArchiveBytes = wad::MAX_ARCHIVE_SIZE;
 
     std::vector<WadTexture> m_wad_textures;
     std::uint8_t m_palette[768] = {};
