@@ -1,5 +1,5 @@
 // Engine readers: compiled maps (and what the world does with one), texture archives,
-// entity text, OBJ meshes, images and glTF models.
+// entity text, OBJ meshes, images, glTF models, sounds and the start-up configuration.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "fixtures.h"
 #include "json_mutate.h"
 #include "kel/engine/arena.h"
+#include "kel/engine/ini_file.h"
 #include "kel/resources/bsp_entity_t.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/resource_manager.h"
@@ -255,6 +256,26 @@ bool run_audio(const Bytes& input, const Context& c) {
     return true;
 }
 
+// ---- the start-up configuration ---------------------------------------------------------
+
+std::vector<Seed> ini_seeds(const Context& c) {
+    std::vector<Seed> seeds;
+    add_file_seeds(seeds, {c.source_dir / "Vorn/assets/Game.ini"});
+    const std::string edge = "[Window]\nwidth = -2147483648\nheight=99999999999\n[game]\nmap=\n[ GAME ]\n map = a;b\n";
+    seeds.push_back({"edge values", Bytes(edge.begin(), edge.end()), {}});
+    return seeds;
+}
+
+// Parses the text and reads every value as the engine reads numbers.
+bool run_ini(const Bytes& input, const Context&) {
+    kel::IniStructure ini;
+    kel::parse_ini_text(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), ini);
+    std::size_t numbers = 0;
+    for (const auto& [section_name, section] : ini)
+        for (const auto& [key, value] : section) numbers += kel::parse_ini_int(value).has_value();
+    return !ini.empty() || numbers > 0;
+}
+
 }  // namespace
 
 const std::vector<Target>& engine_targets() {
@@ -266,6 +287,7 @@ const std::vector<Target>& engine_targets() {
         {"image", false, image_seeds, run_image},
         {"gltf", true, gltf_seeds, run_gltf, mutate_json},
         {"audio", false, audio_seeds, run_audio},
+        {"ini", true, ini_seeds, run_ini},
     };
     return targets;
 }

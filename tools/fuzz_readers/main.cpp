@@ -1,7 +1,6 @@
 // fuzz_readers: feeds deterministically mutated seed files to the engine's and the map
 // tools' readers in-process. Build it with sanitizers (scripts/fuzz-readers.sh does);
 // a failing case is named by its seed, its input saved, and it can be replayed alone.
-#include <unistd.h>
 
 #include <chrono>
 #include <cinttypes>
@@ -15,16 +14,11 @@
 #include "case_guard.h"
 #include "consume.h"
 #include "fixtures.h"
+#include "harness.h"
 #include "kel/core/log.h"
 #include "kel/engine/stack_allocator.h"
 #include "targets.h"
 
-#ifndef FUZZ_SOURCE_DIR
-#define FUZZ_SOURCE_DIR "."
-#endif
-#ifndef FUZZ_TESTDATA_DIR
-#define FUZZ_TESTDATA_DIR ""
-#endif
 
 // Leaks are by design (the arena and the resource objects live as long as the process).
 extern "C" const char* __asan_default_options() {
@@ -49,6 +43,7 @@ struct Options {
     bool replay = false;
     std::uint64_t replay_seed = 0;
     std::string dump_path;
+    std::string seeds_dir;
     bool verbose = false;
 };
 
@@ -57,7 +52,8 @@ void usage() {
                  "usage: fuzz_readers [--target NAME]... [--iterations N] [--seed S] [--timeout SECONDS]\n"
                  "                    [--failures DIR] [--verbose]\n"
                  "       fuzz_readers --target NAME --replay CASE_SEED [--dump FILE]\n"
-                 "targets: bsp wad entities obj image gltf audio map light (default: all)\n"
+                 "       fuzz_readers [--target NAME]... --write-seeds DIR   (a corpus folder per target)\n"
+                 "targets: bsp wad entities obj image gltf audio ini map light (default: all)\n"
                  "Runs N mutated inputs per target; a failure prints the case seed and saves the input.\n");
 }
 
@@ -74,35 +70,10 @@ bool parse_options(int argc, char** argv, Options& o) {
         else if (arg == "--failures" && (v = value())) o.failure_dir = v;
         else if (arg == "--replay" && (v = value())) o.replay = true, o.replay_seed = std::strtoull(v, nullptr, 0);
         else if (arg == "--dump" && (v = value())) o.dump_path = v;
+        else if (arg == "--write-seeds" && (v = value())) o.seeds_dir = v;
         else return false;
     }
     return !(o.replay && o.targets.size() != 1);
-}
-
-// Archives the seeds name sit beside the mutants; the default palette under assets/.
-fs::path make_scratch(const Context& c) {
-    std::string pattern = (fs::temp_directory_path() / "fuzz_readers.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    const fs::path scratch = pattern;
-    fs::create_directories(scratch / "assets/maps");
-    fs::create_directories(scratch / "maps");
-    const fs::path start_wad = c.source_dir / "Vorn/assets/maps/start.wad";
-    fs::copy_file(start_wad, scratch / "assets/maps/start.wad");
-    fs::copy_file(start_wad, scratch / "maps/start.wad");
-    write_map_fixture_wad(scratch / "maps/fixture.wad");
-    for (const fs::path& wad : files_with_extension(c.real_data_dir, ".wad"))
-        fs::create_symlink(wad, scratch / "maps" / wad.filename());
-    return scratch;
-}
-
-const Target* find_target(const std::string& name) {
-    for (const auto* list : {&engine_targets(), &tool_targets()})
-        for (const Target& t : *list)
-            if (name == t.name) return &t;
-    return nullptr;
 }
 
 std::uint64_t salt_of(const char* name) {
@@ -162,6 +133,14 @@ int run_target(const Target& target, const Options& o, const Context& c) {
     return 0;
 }
 
+// The seeds, unmutated, one file each: the starting corpus of a coverage-guided run.
+void write_seeds(const Target& target, const Context& c, const fs::path& dir) {
+    fs::create_directories(dir);
+    const std::vector<Seed> seeds = target.seeds(c);
+    for (std::size_t i = 0; i < seeds.size(); ++i) write_file(dir / ("seed" + std::to_string(i)), seeds[i].bytes);
+    std::printf("%-8s %zu seeds written to %s\n", target.name, seeds.size(), dir.c_str());
+}
+
 int replay(const Target& target, const Options& o, const Context& c) {
     const std::vector<Seed> seeds = target.seeds(c);
     if (seeds.empty()) return 2;
@@ -182,24 +161,12 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    Context c;
-    c.source_dir = fs::absolute(FUZZ_SOURCE_DIR);
-    std::error_code ec;
-    const fs::path real = fs::path(FUZZ_TESTDATA_DIR) / "real";
-    if (!std::string(FUZZ_TESTDATA_DIR).empty() && fs::is_directory(real, ec)) c.real_data_dir = fs::absolute(real);
-    else std::printf("note: %s not found; seeds from the real maps and archives are left out\n", real.c_str());
     if (!o.dump_path.empty()) o.dump_path = fs::absolute(o.dump_path).string();
+    if (!o.seeds_dir.empty()) o.seeds_dir = fs::absolute(o.seeds_dir).string();
     fs::create_directories(o.failure_dir);
     install_case_guard(fs::absolute(o.failure_dir).string(), o.replay ? 0 : o.timeout);
     set_verbose(o.verbose);
-
-    c.scratch_dir = make_scratch(c);
-    fs::current_path(c.scratch_dir);  // the default palette is read from assets/maps/start.wad
-    kel::set_log_sink([verbose = o.verbose](int level, std::string_view text) {
-        const std::string line(text);
-        note_log_line(line.c_str());
-        if (verbose) std::fprintf(stderr, "%s %s\n", std::string(kel::log_level_prefix(level)).c_str(), line.c_str());
-    });
+    const Context c = open_run(o.verbose);
 
     std::vector<const Target*> targets;
     if (o.targets.empty()) {
@@ -218,9 +185,10 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (o.replay) status = replay(*targets.front(), o, c);
+    else if (!o.seeds_dir.empty())
+        for (const Target* t : targets) write_seeds(*t, c, fs::path(o.seeds_dir) / t->name);
     else
         for (const Target* t : targets) status |= run_target(*t, o, c);
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(c.scratch_dir, ec);
+    close_run(c);
     return status;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kel/engine/input.h"
+#include "support/gl_test_window.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -10,13 +11,14 @@ namespace {
 using kel::Input;
 
 TEST(InputOnGlfw, CursorModesAndQueriesReachTheWindow) {
-    if (!glfwInit()) GTEST_SKIP() << "no display for GLFW: real-window input test skipped";
+    if (!kel::test::has_display()) GTEST_SKIP() << "no X display: window tests run under xvfb-run";
+    ASSERT_TRUE(glfwInit());
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     GLFWwindow* window = glfwCreateWindow(320, 240, "input", nullptr, nullptr);
     if (!window) {
         glfwTerminate();
-        GTEST_SKIP() << "GLFW could not open a window: real-window input test skipped";
+        FAIL() << "GLFW could not open a window";
     }
     kel::test::LogCapture log;
     Input::set_backend(nullptr);

@@ -11,6 +11,7 @@
 
 #include "kel/engine/debug_menu.h"
 #include "kel/engine/input.h"
+#include "support/gl_test_window.h"
 #include "support/log_capture.h"
 
 #if KELVAR_TESTS_HAVE_X11
@@ -32,7 +33,8 @@ using kel::Key;
 class InputTaps : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!glfwInit()) GTEST_SKIP() << "no display for GLFW: tap test skipped";
+        if (!kel::test::has_display()) GTEST_SKIP() << "no X display: window tests run under xvfb-run";
+        ASSERT_TRUE(glfwInit());
         if (!glfwGetX11Display()) GTEST_SKIP() << "not an X11 display";
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
@@ -41,7 +43,7 @@ protected:
         glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
         glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
         m_window = glfwCreateWindow(320, 240, "taps", nullptr, nullptr);
-        if (!m_window) GTEST_SKIP() << "GLFW could not open a window";
+        ASSERT_NE(m_window, nullptr) << "GLFW could not open a window";
         glfwMakeContextCurrent(m_window);
         m_display = glfwGetX11Display();
         m_x_window = glfwGetX11Window(m_window);

@@ -1,9 +1,13 @@
 #include "support/gl_test_window.h"
 
 #include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -20,7 +24,14 @@ namespace kel::test {
 
 bool has_display() {
     const char* display = std::getenv("DISPLAY");
-    return display != nullptr && display[0] != '\0';
+    if (display == nullptr || display[0] == '\0') return false;
+    // A display server busy accepting other test processes can refuse a client for a moment:
+    // wait until it answers, so the window tests never depend on that moment. GLFW then stays
+    // initialised, and later initialisations (the renderer's) return at once.
+    constexpr int kAttempts = 40;
+    for (int attempt = 0; attempt < kAttempts && !glfwInit(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return true;
 }
 
 std::filesystem::path make_scratch_game_dir(const std::string& tag) {

@@ -16,7 +16,8 @@ class ResourceManager;
 
 namespace kel::test {
 
-// True when an X display is there to open windows on.
+// True when an X display is named to open windows on; waits (up to ten seconds) until its
+// server accepts a client, so a busy display fails no test. Window tests skip without one.
 bool has_display();
 
 // A scratch game folder: the repository's shaders, textures and meshes linked

@@ -1,0 +1,42 @@
+// Coverage-guided entry point: libFuzzer calls LLVMFuzzerTestOneInput with each input it makes
+// and keeps those that reach new code. The reader under test is named by the environment
+// variable FUZZ_TARGET (bsp, wad, entities, obj, image, gltf, audio, ini, map, light); each
+// input goes as far as the engine or the tool would take it, and must give the arena back all
+// the memory it took. scripts/fuzz.sh builds this with clang and runs every target in turn.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "harness.h"
+#include "kel/engine/arena.h"
+#include "kel/engine/stack_allocator.h"
+
+namespace {
+
+const fuzz::Target* g_target = nullptr;
+fuzz::Context g_context;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* name = std::getenv("FUZZ_TARGET");
+    g_target = name ? fuzz::find_target(name) : nullptr;
+    if (!g_target) {
+        std::fprintf(stderr, "set FUZZ_TARGET to one of: bsp wad entities obj image gltf audio ini map light\n");
+        std::exit(2);
+    }
+    g_context = fuzz::open_run(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fuzz::Bytes input(data, data + size);
+    kel::StackAllocator& arena = kel::MemoryManager::get().main_arena();
+    const std::uint64_t free_before = arena.free_bytes();
+    g_target->run(input, g_context);
+    if (arena.free_bytes() != free_before) {
+        std::fprintf(stderr, "%s: arena memory kept after the input's resources were unloaded\n", g_target->name);
+        std::abort();
+    }
+    return 0;
+}
