@@ -16,26 +16,13 @@ namespace bsp = kel::bsp;
 namespace {
 
 constexpr double kSampleSpacing = 16.0;
-constexpr double kRangeScale = 0.5;
-constexpr double kAngleScale = 0.5;
-
-bool parse_vec(const std::string& s, Vec3& out) {
-    const char* p = s.c_str();
-    for (int i = 0; i < 3; ++i) {
-        char* end = nullptr;
-        out[i] = std::strtod(p, &end);
-        if (end == p) return false;
-        p = end;
-    }
-    return true;
-}
-
-bool parse_number(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end != s.c_str() && std::isfinite(out);
-}
+// Light below this (before the range scale) is not worth a trace: lights whose falloff never
+// ends are cut off where they fall under it.
+constexpr double kLightGate = 0.5;
+// Sunlight is looked for this far towards the sky.
+constexpr double kSunTraceDistance = 65536.0;
+constexpr int kMaxFaceStyles = 4;
+constexpr std::uint8_t kNoStyle = 255;
 
 Vec3 to_vec(const float v[3]) { return {v[0], v[1], v[2]}; }
 
@@ -80,10 +67,11 @@ bool texture_to_world(const FaceFrame& fr, double u, double v, Vec3& out) {
     return true;
 }
 
-// `steps` bounds the walk: a damaged tree may loop back on itself.
-bool line_clear(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& steps) {
+// Contents of the first solid or sky leaf on the segment from p1 to p2, or CONTENTS_EMPTY when
+// there is none. `steps` bounds the walk: a damaged tree may loop back on itself.
+std::int32_t first_hit(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& steps) {
     while (node >= 0) {
-        if (steps == 0) return true;
+        if (steps == 0) return bsp::CONTENTS_EMPTY;
         --steps;
         const bsp::Node& n = b.nodes[static_cast<size_t>(node)];
         const bsp::Plane& pl = b.planes[static_cast<size_t>(n.plane)];
@@ -96,14 +84,22 @@ bool line_clear(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& steps) {
         const double frac = front / (front - back);
         const Vec3 mid = p1 + (p2 - p1) * frac;
         const int side = front < 0 ? 1 : 0;
-        if (!line_clear(b, n.children[side], p1, mid, steps)) return false;
+        const std::int32_t near = first_hit(b, n.children[side], p1, mid, steps);
+        if (near != bsp::CONTENTS_EMPTY) return near;
         node = n.children[side ^ 1];
         p1 = mid;
     }
     const size_t leaf = static_cast<size_t>(-1 - node);
-    if (leaf >= b.leaves.size()) return true;
+    if (leaf >= b.leaves.size()) return bsp::CONTENTS_EMPTY;
     const std::int32_t c = b.leaves[leaf].contents;
-    return c != bsp::CONTENTS_SOLID && c != bsp::CONTENTS_SKY;
+    return c == bsp::CONTENTS_SOLID || c == bsp::CONTENTS_SKY ? c : bsp::CONTENTS_EMPTY;
+}
+
+std::int32_t segment_hit(const BspData& b, Vec3 a, Vec3 c) {
+    if (b.models.empty()) return bsp::CONTENTS_EMPTY;
+    // A well-formed tree is walked with at most one step per node.
+    size_t steps = 2 * b.nodes.size() + 16;
+    return first_hit(b, b.models[0].head_nodes[0], a, c, steps);
 }
 
 bool point_in_solid(const BspData& b, Vec3 p) {
@@ -118,84 +114,135 @@ bool point_in_solid(const BspData& b, Vec3 p) {
     return leaf < b.leaves.size() && b.leaves[leaf].contents == bsp::CONTENTS_SOLID;
 }
 
-std::vector<std::uint8_t> light_face(const BspData& b, size_t face, const LightSettings& settings,
-                                     const LightmapGrid& grid) {
-    const FaceFrame fr = face_frame(b, face);
+// Sample positions of a face: on its grid, a unit in front, pulled towards the face's centre
+// where they would sit inside a neighbouring wall. False where the grid point is undefined.
+std::vector<std::pair<Vec3, bool>> sample_points(const BspData& b, const FaceFrame& fr, const LightmapGrid& grid) {
     const Vec3 centre = winding_center(fr.polygon) + fr.normal * 1.0;
-    std::vector<std::uint8_t> out(grid.bytes());
-    // Lights that can reach the face at all: in front of its plane and within range.
-    std::vector<const PointLight*> near;
-    for (const PointLight& l : settings.lights) {
-        const double plane_dist = dot(l.origin, fr.normal) - fr.dist;
-        if (plane_dist <= 0) continue;
-        if (l.value > 0 && plane_dist * l.wait > l.value) continue;
-        near.push_back(&l);
-    }
+    std::vector<std::pair<Vec3, bool>> points(grid.bytes());
     for (int t = 0; t < grid.size[1]; ++t) {
         for (int s = 0; s < grid.size[0]; ++s) {
             Vec3 p;
-            double total = 0;
-            if (texture_to_world(fr, grid.mins[0] + kSampleSpacing * s, grid.mins[1] + kSampleSpacing * t, p)) {
-                p = p + fr.normal * 1.0;
-                // Samples off the face's edge may sit inside a neighbouring wall: pull them in.
-                for (int step = 0; step < 8; ++step) {
-                    if (!point_in_solid(b, p) && segment_clear(b, centre, p)) break;
-                    p = p + (centre - p) * 0.25;
-                }
-                for (const PointLight* l : near) {
-                    const Vec3 to_light = l->origin - p;
-                    const double dist = length(to_light);
-                    double add = l->value - dist * l->wait;
-                    if (l->value > 0 ? add <= 0 : add >= 0) continue;
-                    const double cosine = dist > 0 ? dot(to_light, fr.normal) / dist : 1.0;
-                    add *= (1.0 - kAngleScale) + kAngleScale * cosine;
-                    if (!segment_clear(b, p, l->origin)) continue;
-                    total += add;
-                }
+            auto& out = points[static_cast<size_t>(t * grid.size[0] + s)];
+            if (!texture_to_world(fr, grid.mins[0] + kSampleSpacing * s, grid.mins[1] + kSampleSpacing * t, p)) continue;
+            p = p + fr.normal * 1.0;
+            for (int step = 0; step < 8; ++step) {
+                if (!point_in_solid(b, p) && segment_clear(b, centre, p)) break;
+                p = p + (centre - p) * 0.25;
             }
-            double value = total * kRangeScale;
-            if (std::isnan(value)) value = 0;  // NaN coordinates in a damaged map
-            value = std::clamp(std::max(value, settings.min_light), 0.0, 255.0);
-            out[static_cast<size_t>(t * grid.size[0] + s)] = static_cast<std::uint8_t>(value);
+            out = {p, true};
         }
+    }
+    return points;
+}
+
+// One face's light: the summed light of each style, before the range scale.
+struct StyleSamples {
+    int style = 0;
+    std::vector<double> light;
+};
+
+struct FaceLight {
+    std::uint8_t styles[kMaxFaceStyles] = {kNoStyle, kNoStyle, kNoStyle, kNoStyle};
+    std::vector<std::uint8_t> blocks;  // one grid per used style, in slot order
+    bool dropped_style = false;        // more than four styles reached the face
+};
+
+// The slot of a style, added when there is room (style 0 always has slot 0).
+std::vector<double>* style_slot(std::vector<StyleSamples>& slots, int style, size_t samples, bool& dropped) {
+    for (StyleSamples& s : slots)
+        if (s.style == style) return &s.light;
+    if (slots.size() == kMaxFaceStyles) {
+        dropped = true;
+        return nullptr;
+    }
+    slots.push_back({style, std::vector<double>(samples, 0.0)});
+    return &slots.back().light;
+}
+
+void add_point_lights(const BspData& b, const FaceFrame& fr, const LightSettings& settings,
+                      const std::vector<std::pair<Vec3, bool>>& points, std::vector<StyleSamples>& slots,
+                      bool& dropped) {
+    for (const PointLight& l : settings.lights) {
+        // Only lights in front of the face's plane and within reach of it.
+        const double plane_dist = dot(l.origin, fr.normal) - fr.dist;
+        if (plane_dist <= 0 || plane_dist > light_reach(l, kLightGate)) continue;
+        std::vector<double>* slot = nullptr;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (!points[i].second) continue;
+            const Vec3 p = points[i].first;
+            const Vec3 to_light = l.origin - p;
+            const double dist = length(to_light);
+            const Vec3 dir = dist > 0 ? to_light * (1.0 / dist) : fr.normal;
+            double add = falloff_value(l, dist);
+            if (add == 0) continue;
+            add *= angle_factor(l.angle_scale, dot(dir, fr.normal)) * spot_factor(l, -dir);
+            if (add == 0 || !segment_clear(b, p, l.origin)) continue;
+            if (!slot && !(slot = style_slot(slots, l.style, points.size(), dropped))) break;
+            (*slot)[i] += add;
+        }
+    }
+}
+
+// Sunlight reaches the samples that see a sky face against its direction.
+void add_sunlight(const BspData& b, const FaceFrame& fr, const LightSettings& settings,
+                  const std::vector<std::pair<Vec3, bool>>& points, std::vector<double>& light) {
+    if (settings.sun_light == 0) return;
+    const double factor = settings.sun_light * angle_factor(settings.angle_scale, -dot(settings.sun_direction, fr.normal));
+    if (factor == 0) return;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!points[i].second) continue;
+        const Vec3 p = points[i].first;
+        if (segment_hit(b, p, p - settings.sun_direction * kSunTraceDistance) == bsp::CONTENTS_SKY) light[i] += factor;
+    }
+}
+
+FaceLight light_face(const BspData& b, size_t face, const LightSettings& settings, const LightmapGrid& grid,
+                     double min_light) {
+    const FaceFrame fr = face_frame(b, face);
+    const std::vector<std::pair<Vec3, bool>> points = sample_points(b, fr, grid);
+    std::vector<StyleSamples> slots;
+    slots.push_back({0, std::vector<double>(points.size(), 0.0)});
+    FaceLight out;
+    add_point_lights(b, fr, settings, points, slots, out.dropped_style);
+    add_sunlight(b, fr, settings, points, slots[0].light);
+    for (double& v : slots[0].light) v = std::max(v, min_light);
+
+    int used = 0;
+    for (const StyleSamples& slot : slots) {
+        std::vector<std::uint8_t> bytes(slot.light.size());
+        bool any = false;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            double v = slot.light[i] * kRangeScale;
+            if (std::isnan(v)) v = 0;  // NaN coordinates in a damaged map
+            bytes[i] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+            any = any || bytes[i] != 0;
+        }
+        if (!any) continue;
+        out.styles[used++] = static_cast<std::uint8_t>(slot.style);
+        out.blocks.insert(out.blocks.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+// Minimum light of every face: the world's, its model's entity's or its texture info's, the highest.
+std::vector<double> face_min_light(const BspData& b, const LightSettings& settings) {
+    std::vector<double> out(b.faces.size(), settings.min_light);
+    for (size_t m = 0; m < b.models.size() && m < settings.model_min_light.size(); ++m) {
+        const auto& model = b.models[m];
+        for (std::int64_t f = model.first_face; f < std::int64_t(model.first_face) + model.face_count; ++f)
+            if (f >= 0 && static_cast<size_t>(f) < out.size())
+                out[static_cast<size_t>(f)] = std::max(out[static_cast<size_t>(f)], settings.model_min_light[m]);
+    }
+    for (size_t f = 0; f < out.size(); ++f) {
+        const size_t ti = b.faces[f].texinfo;
+        if (ti < settings.texinfo_min_light.size()) out[f] = std::max(out[f], settings.texinfo_min_light[ti]);
     }
     return out;
 }
 
 }  // namespace
 
-bool light_settings_from_entities(const std::string& text, LightSettings& out, std::string& error) {
-    std::vector<EntityKeys> entities;
-    if (!parse_entity_text(text, entities, error)) {
-        error = "entity text: " + error;
-        return false;
-    }
-    out = LightSettings{};
-    for (const EntityKeys& e : entities) {
-        const std::string cls = entity_value(e, "classname");
-        if (cls == "worldspawn") {
-            double v = 0;
-            if (parse_number(entity_value(e, "_minlight"), v) || parse_number(entity_value(e, "light"), v))
-                out.min_light = std::clamp(v, 0.0, 255.0);
-            continue;
-        }
-        if (cls.rfind("light", 0) != 0) continue;
-        PointLight l;
-        if (!parse_vec(entity_value(e, "origin"), l.origin)) continue;
-        double v;
-        if (parse_number(entity_value(e, "light"), v) || parse_number(entity_value(e, "_light"), v)) l.value = v;
-        if (parse_number(entity_value(e, "wait"), v) && v > 0) l.wait = v;
-        out.lights.push_back(l);
-    }
-    return true;
-}
-
-bool segment_clear(const BspData& b, Vec3 a, Vec3 c) {
-    if (b.models.empty()) return true;
-    // A well-formed tree is walked with at most one step per node.
-    size_t steps = 2 * b.nodes.size() + 16;
-    return line_clear(b, b.models[0].head_nodes[0], a, c, steps);
-}
+bool segment_clear(const BspData& b, Vec3 a, Vec3 c) { return segment_hit(b, a, c) == bsp::CONTENTS_EMPTY; }
 
 LightmapGrid lightmap_grid(const BspData& b, size_t face) {
     const bsp::Face& f = b.faces[face];
@@ -229,7 +276,6 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
         return false;
     }
     const size_t count = b.faces.size();
-    std::vector<std::vector<std::uint8_t>> maps(count);
     std::vector<char> has_map(count, 0);
     std::vector<LightmapGrid> grids(count);
     std::uint64_t lighting_bytes = 0;
@@ -287,10 +333,12 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
         return false;
     }
 
+    const std::vector<double> min_light = face_min_light(b, settings);
+    std::vector<FaceLight> lit(count);
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t f; (f = next.fetch_add(1)) < count;)
-            if (has_map[f]) maps[f] = light_face(b, f, settings, grids[f]);
+            if (has_map[f]) lit[f] = light_face(b, f, settings, grids[f], min_light[f]);
     };
     const int n = std::max(1, threads);
     std::vector<std::thread> pool;
@@ -299,19 +347,26 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     for (auto& t : pool) t.join();
 
     b.lighting.clear();
+    size_t crowded_faces = 0;
     for (size_t f = 0; f < count; ++f) {
         bsp::Face& face = b.faces[f];
-        std::memset(face.styles, 255, 4);
-        if (!has_map[f]) {
-            face.light_offset = -1;
+        std::memcpy(face.styles, lit[f].styles, 4);
+        face.light_offset = -1;
+        if (!has_map[f]) continue;
+        if (lit[f].dropped_style) ++crowded_faces;
+        if (lit[f].blocks.empty()) {
+            ++stats.dark_faces;
             continue;
         }
-        face.styles[0] = 0;
         while (b.lighting.size() % 4) b.lighting.push_back(0);  // blocks start on 4 bytes, as usual
         face.light_offset = static_cast<std::int32_t>(b.lighting.size());
-        b.lighting.insert(b.lighting.end(), maps[f].begin(), maps[f].end());
+        b.lighting.insert(b.lighting.end(), lit[f].blocks.begin(), lit[f].blocks.end());
         ++stats.lit_faces;
-        stats.samples += maps[f].size();
+        stats.samples += lit[f].blocks.size();
+    }
+    if (crowded_faces > 0) {
+        stats.warnings.push_back(std::to_string(crowded_faces) + " faces are reached by more than 4 light styles; "
+                                 "the later styles were left out there");
     }
     stats.lights = settings.lights.size();
     if (b.lighting.size() > bsp::MAX_MAP_LIGHTING) {

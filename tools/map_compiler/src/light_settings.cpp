@@ -1,0 +1,158 @@
+#include "light_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "entity_text.h"
+
+namespace mapc {
+namespace {
+
+constexpr double kDefaultConeDegrees = 40.0;
+
+bool parse_vec(const std::string& s, Vec3& out) {
+    const char* p = s.c_str();
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        out[i] = std::strtod(p, &end);
+        if (end == p || !std::isfinite(out[i])) return false;
+        p = end;
+    }
+    return true;
+}
+
+bool parse_number(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// The first of the keys that holds a number.
+bool number_of(const EntityKeys& e, std::initializer_list<const char*> keys, double& out) {
+    for (const char* k : keys)
+        if (parse_number(entity_value(e, k), out)) return true;
+    return false;
+}
+
+std::string describe(const EntityKeys& e) {
+    return entity_value(e, "classname") + " at (" + entity_value(e, "origin") + ")";
+}
+
+Falloff falloff_kind(double delay, const EntityKeys& e, std::vector<std::string>& warnings) {
+    switch (static_cast<int>(delay)) {
+        case 0: return Falloff::Linear;
+        case 1: return Falloff::Inverse;
+        case 2: return Falloff::InverseSquare;
+        case 3: return Falloff::None;
+        case 5: return Falloff::InverseSquareOffset;
+        default: break;
+    }
+    warnings.push_back(describe(e) + ": falloff \"delay\" \"" + entity_value(e, "delay") +
+                       "\" is not supported; linear used");
+    return Falloff::Linear;
+}
+
+void read_worldspawn(const EntityKeys& e, LightSettings& out) {
+    double v = 0;
+    if (number_of(e, {"_minlight", "light"}, v)) out.min_light = std::clamp(v, 0.0, 510.0);
+    if (number_of(e, {"_anglescale", "_anglesense"}, v)) out.angle_scale = std::clamp(v, 0.0, 1.0);
+    if (number_of(e, {"_sunlight"}, v)) out.sun_light = v;
+    Vec3 mangle;
+    if (parse_vec(entity_value(e, "_sun_mangle", entity_value(e, "_sunlight_mangle")), mangle))
+        out.sun_direction = direction_from_angles(mangle[0], mangle[1]);
+}
+
+// Aims a light at its target's origin, or along its "mangle"; false when it is no spotlight.
+bool spot_direction(const EntityKeys& e, const PointLight& l, const std::map<std::string, Vec3>& targets,
+                    Vec3& dir, std::vector<std::string>& warnings) {
+    const std::string target = entity_value(e, "target");
+    if (!target.empty()) {
+        const auto it = targets.find(target);
+        if (it == targets.end()) {
+            warnings.push_back(describe(e) + ": target \"" + target + "\" names no entity with an origin; "
+                               "lights all around");
+            return false;
+        }
+        const Vec3 d = it->second - l.origin;
+        if (length(d) < 1e-6) return false;
+        dir = normalized(d);
+        return true;
+    }
+    Vec3 mangle;
+    if (!parse_vec(entity_value(e, "mangle"), mangle)) return false;
+    dir = direction_from_angles(mangle[0], mangle[1]);
+    return true;
+}
+
+void make_spot(const EntityKeys& e, Vec3 dir, PointLight& l) {
+    double cone = kDefaultConeDegrees, soft = 0;
+    if (!number_of(e, {"_cone", "angle"}, cone) || cone <= 0) cone = kDefaultConeDegrees;
+    number_of(e, {"_softangle"}, soft);
+    cone = std::min(cone, 360.0);
+    l.spot = true;
+    l.direction = dir;
+    l.cos_outer = std::cos(cone * 0.5 * M_PI / 180.0);
+    l.cos_inner = soft > 0 && soft < cone ? std::cos(soft * 0.5 * M_PI / 180.0) : l.cos_outer;
+}
+
+}  // namespace
+
+bool light_settings_from_entities(const std::string& text, LightSettings& out, std::string& error) {
+    std::vector<EntityKeys> entities;
+    if (!parse_entity_text(text, entities, error)) {
+        error = "entity text: " + error;
+        return false;
+    }
+    out = LightSettings{};
+    std::map<std::string, Vec3> targets;
+    for (const EntityKeys& e : entities) {
+        Vec3 o;
+        const std::string name = entity_value(e, "targetname");
+        if (!name.empty() && parse_vec(entity_value(e, "origin"), o)) targets.emplace(name, o);
+    }
+    std::map<std::string, int> switchable_styles;
+    for (const EntityKeys& e : entities) {
+        const std::string cls = entity_value(e, "classname");
+        if (cls == "worldspawn") {
+            read_worldspawn(e, out);
+            continue;
+        }
+        const std::string model = entity_value(e, "model");
+        double v = 0;
+        if (model.size() > 1 && model[0] == '*' && number_of(e, {"_minlight", "minlight"}, v)) {
+            const long index = std::strtol(model.c_str() + 1, nullptr, 10);
+            if (index > 0 && index < 65536) {
+                if (out.model_min_light.size() <= static_cast<size_t>(index))
+                    out.model_min_light.resize(static_cast<size_t>(index) + 1, 0.0);
+                out.model_min_light[static_cast<size_t>(index)] = std::clamp(v, 0.0, 510.0);
+            }
+        }
+        if (cls.rfind("light", 0) != 0) continue;
+        PointLight l;
+        if (!parse_vec(entity_value(e, "origin"), l.origin)) continue;
+        if (number_of(e, {"light", "_light"}, v)) l.value = v;
+        if (number_of(e, {"wait"}, v) && v > 0) l.wait = v;
+        if (number_of(e, {"delay"}, v)) l.falloff = falloff_kind(v, e, out.warnings);
+        if (number_of(e, {"_falloff"}, v) && v > 0) l.falloff_distance = v;
+        l.angle_scale = number_of(e, {"_anglescale", "_anglesense"}, v) ? std::clamp(v, 0.0, 1.0) : -1.0;
+        if (number_of(e, {"style"}, v) && v >= 0 && v <= kMaxStyle) {
+            l.style = static_cast<int>(v);
+        } else if (const std::string name = entity_value(e, "targetname"); !name.empty()) {
+            const int next = kFirstSwitchableStyle + static_cast<int>(switchable_styles.size());
+            l.style = std::min(switchable_styles.emplace(name, next).first->second, kMaxStyle);
+        }
+        Vec3 dir;
+        if (spot_direction(e, l, targets, dir, out.warnings)) make_spot(e, dir, l);
+        out.lights.push_back(l);
+    }
+    for (PointLight& l : out.lights)
+        if (l.angle_scale < 0) l.angle_scale = out.angle_scale;
+    return true;
+}
+
+}  // namespace mapc
