@@ -11,5 +11,5 @@ if [ ! -d "$reference" ]; then
   echo "shared/testdata/reference not found: nothing to compare"
   exit 0
 fi
-"$root/build/tools/map_compiler/bench/mapc_lightcompare" \
+"$root/build/tools/map_compiler/bench/mapc_lightcompare" --sources "$root/../shared/testdata/real" \
   "$reference/b_bh25.bsp" "$reference/lqdm2_a6.bsp" "$reference/lq_greenwood.bsp"

@@ -1,17 +1,20 @@
 // Re-lights compiled maps with our lighting and compares the result, face by face, with the
 // lightmaps already in the files (the standard tools' output: same geometry, so every face has
 // the same sample grid). Prints one table row per map.
-//   mapc_lightcompare [--relit DIR] <map.bsp>...
+//   mapc_lightcompare [--relit DIR] [--sources DIR] <map.bsp>...
 // With --relit, "ours" is DIR/<name>.bsp, a copy that the light program re-lit, instead of
-// lighting in this process.
+// lighting in this process. With --sources, the minimum light of grouped brushes comes from
+// DIR/<name>.map when it exists (the standard tools pass it in a side file not kept here).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "bsp_file.h"
 #include "lighting.h"
+#include "source_min_light.h"
 
 namespace {
 
@@ -79,14 +82,16 @@ std::string base_name(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string relit_dir;
+    std::string relit_dir, source_dir;
     int first = 1;
-    if (argc > 2 && std::string(argv[1]) == "--relit") {
-        relit_dir = argv[2];
-        first = 3;
+    for (; first + 1 < argc && argv[first][0] == '-'; first += 2) {
+        const std::string option = argv[first];
+        if (option == "--relit") relit_dir = argv[first + 1];
+        else if (option == "--sources") source_dir = argv[first + 1];
+        else break;
     }
-    if (argc <= first) {
-        std::fprintf(stderr, "usage: mapc_lightcompare [--relit DIR] <map.bsp>...\n");
+    if (argc <= first || argv[first][0] == '-') {
+        std::fprintf(stderr, "usage: mapc_lightcompare [--relit DIR] [--sources DIR] <map.bsp>...\n");
         return 2;
     }
     const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -104,8 +109,11 @@ int main(int argc, char** argv) {
             ok = mapc::read_bsp(relit_dir + "/" + base_name(argv[i]) + ".bsp", ours, error);
         } else if (ok) {
             ours = standard;
-            ok = mapc::light_settings_from_entities(ours.entities, settings, error) &&
-                 mapc::light_bsp(ours, settings, threads, stats, error);
+            ok = mapc::light_settings_from_entities(ours.entities, settings, error);
+            const std::string source = source_dir + "/" + base_name(argv[i]) + ".map";
+            if (ok && !source_dir.empty() && std::filesystem::exists(source))
+                ok = mapc::min_light_from_source(source, ours, settings.texinfo_min_light, error);
+            ok = ok && mapc::light_bsp(ours, settings, threads, stats, error);
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!ok) {

@@ -140,10 +140,14 @@ int BspEmitter::texinfo_for(const BrushFace& face, std::string& error) {
     ti.t_offset = static_cast<float>(face.tex.t_offset);
     ti.texture = static_cast<std::uint32_t>(it->second);
     ti.flags = face.special ? TEX_SPECIAL : 0;
-    std::vector<float> key(10);
+    std::vector<float> key(11);
     std::memcpy(key.data(), &ti, 40);
+    key[10] = static_cast<float>(face.min_light);
     auto [pos, inserted] = m_texinfo_index.emplace(std::move(key), static_cast<int>(m_out.texinfo.size()));
-    if (inserted) m_out.texinfo.push_back(ti);
+    if (inserted) {
+        m_out.texinfo.push_back(ti);
+        m_texinfo_min_light.push_back(face.min_light);
+    }
     return pos->second;
 }
 

@@ -102,16 +102,14 @@ std::int32_t segment_hit(const BspData& b, Vec3 a, Vec3 c) {
     return first_hit(b, b.models[0].head_nodes[0], a, c, steps);
 }
 
-bool point_in_solid(const BspData& b, Vec3 p) {
-    int node = b.models[0].head_nodes[0];
-    for (size_t steps = b.nodes.size(); node >= 0; --steps) {
-        if (steps == 0) return false;  // a loop in a damaged tree
-        const bsp::Node& n = b.nodes[static_cast<size_t>(node)];
-        const bsp::Plane& pl = b.planes[static_cast<size_t>(n.plane)];
-        node = n.children[dot(p, to_vec(pl.normal)) - pl.distance >= 0 ? 0 : 1];
+// Whether a point of the face's plane lies within its polygon (edges included).
+bool inside_polygon(const FaceFrame& fr, Vec3 p) {
+    const Winding& w = fr.polygon;
+    for (size_t i = 0; i < w.size(); ++i) {
+        const Vec3 edge = w[(i + 1) % w.size()] - w[i];
+        if (dot(cross(edge, p - w[i]), fr.normal) < -0.01) return false;
     }
-    const size_t leaf = static_cast<size_t>(-1 - node);
-    return leaf < b.leaves.size() && b.leaves[leaf].contents == bsp::CONTENTS_SOLID;
+    return !w.empty();
 }
 
 // Sample positions of a face: on its grid, a unit in front, pulled towards the face's centre
@@ -124,9 +122,10 @@ std::vector<std::pair<Vec3, bool>> sample_points(const BspData& b, const FaceFra
             Vec3 p;
             auto& out = points[static_cast<size_t>(t * grid.size[0] + s)];
             if (!texture_to_world(fr, grid.mins[0] + kSampleSpacing * s, grid.mins[1] + kSampleSpacing * t, p)) continue;
+            const bool on_face = inside_polygon(fr, p);
             p = p + fr.normal * 1.0;
-            for (int step = 0; step < 8; ++step) {
-                if (!point_in_solid(b, p) && segment_clear(b, centre, p)) break;
+            for (int step = 0; step < 8 && !on_face; ++step) {
+                if (segment_clear(b, centre, p)) break;  // also fails when p is inside solid
                 p = p + (centre - p) * 0.25;
             }
             out = {p, true};
@@ -159,13 +158,26 @@ std::vector<double>* style_slot(std::vector<StyleSamples>& slots, int style, siz
     return &slots.back().light;
 }
 
+double distance_to_box(const Bounds& box, Vec3 p) {
+    double sum = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double out = std::max({box.mins[a] - p[a], p[a] - box.maxs[a], 0.0});
+        sum += out * out;
+    }
+    return std::sqrt(sum);
+}
+
 void add_point_lights(const BspData& b, const FaceFrame& fr, const LightSettings& settings,
                       const std::vector<std::pair<Vec3, bool>>& points, std::vector<StyleSamples>& slots,
                       bool& dropped) {
+    Bounds box;
+    for (const auto& [p, valid] : points)
+        if (valid) box.add(p);
+    if (box.empty()) return;
     for (const PointLight& l : settings.lights) {
-        // Only lights in front of the face's plane and within reach of it.
+        // Only lights in front of the face's plane and within reach of its samples.
         const double plane_dist = dot(l.origin, fr.normal) - fr.dist;
-        if (plane_dist <= 0 || plane_dist > light_reach(l, kLightGate)) continue;
+        if (plane_dist <= 0 || distance_to_box(box, l.origin) > light_reach(l, kLightGate)) continue;
         std::vector<double>* slot = nullptr;
         for (size_t i = 0; i < points.size(); ++i) {
             if (!points[i].second) continue;
