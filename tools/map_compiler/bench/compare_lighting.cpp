@@ -38,6 +38,8 @@ struct Comparison {
     size_t faces = 0;
     double standard_mean = 0, ours_mean = 0;  // mean over faces of each face's mean sample
     double correlation = 0;                    // Pearson, over every sample of every face
+    bool flat = false;                         // a side with one value everywhere: no correlation
+    double mean_abs_difference = 0;            // per sample
 };
 
 Comparison compare(const mapc::BspData& standard, const mapc::BspData& ours) {
@@ -55,6 +57,7 @@ Comparison compare(const mapc::BspData& standard, const mapc::BspData& ours) {
             sxx += x[i] * x[i];
             syy += y[i] * y[i];
             sxy += x[i] * y[i];
+            c.mean_abs_difference += std::fabs(x[i] - y[i]);
         }
         sx += fx;
         sy += fy;
@@ -68,7 +71,9 @@ Comparison compare(const mapc::BspData& standard, const mapc::BspData& ours) {
         c.ours_mean /= static_cast<double>(c.faces);
     }
     const double vx = n * sxx - sx * sx, vy = n * syy - sy * sy;
-    c.correlation = vx > 0 && vy > 0 ? (n * sxy - sx * sy) / std::sqrt(vx * vy) : 0.0;
+    c.flat = !(vx > 0 && vy > 0);
+    c.correlation = c.flat ? 0.0 : (n * sxy - sx * sy) / std::sqrt(vx * vy);
+    if (n > 0) c.mean_abs_difference /= n;
     return c;
 }
 
@@ -96,7 +101,8 @@ int main(int argc, char** argv) {
     }
     const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::printf("| map | faces | standard mean | ours mean | ours / standard | sample correlation | "
-                "lighting bytes standard / ours | light s |\n|---|---|---|---|---|---|---|---|\n");
+                "mean sample difference | lighting bytes standard / ours | light s |\n"
+                "|---|---|---|---|---|---|---|---|---|\n");
     int status = 0;
     for (int i = first; i < argc; ++i) {
         mapc::BspData standard, ours;
@@ -122,9 +128,11 @@ int main(int argc, char** argv) {
             continue;
         }
         const Comparison c = compare(standard, ours);
-        std::printf("| %s | %zu | %.1f | %.1f | %.2f | %.3f | %zu / %zu | %.2f |\n", base_name(argv[i]).c_str(),
+        char correlation[32];
+        std::snprintf(correlation, sizeof correlation, c.flat ? "n/a (flat)" : "%.3f", c.correlation);
+        std::printf("| %s | %zu | %.1f | %.1f | %.2f | %s | %.1f | %zu / %zu | %.2f |\n", base_name(argv[i]).c_str(),
                     c.faces, c.standard_mean, c.ours_mean, c.standard_mean > 0 ? c.ours_mean / c.standard_mean : 0.0,
-                    c.correlation, standard.lighting.size(), ours.lighting.size(), seconds);
+                    correlation, c.mean_abs_difference, standard.lighting.size(), ours.lighting.size(), seconds);
     }
     return status;
 }

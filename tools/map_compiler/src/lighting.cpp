@@ -1,6 +1,7 @@
 #include "lighting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -68,8 +69,9 @@ bool texture_to_world(const FaceFrame& fr, double u, double v, Vec3& out) {
 }
 
 // Contents of the first solid or sky leaf on the segment from p1 to p2, or CONTENTS_EMPTY when
-// there is none. `steps` bounds the walk: a damaged tree may loop back on itself.
-std::int32_t first_hit(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& steps) {
+// there is none; `hit` is where the segment enters it. `steps` bounds the walk: a damaged tree
+// may loop back on itself.
+std::int32_t first_hit(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& steps, Vec3& hit) {
     while (node >= 0) {
         if (steps == 0) return bsp::CONTENTS_EMPTY;
         --steps;
@@ -84,7 +86,7 @@ std::int32_t first_hit(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& ste
         const double frac = front / (front - back);
         const Vec3 mid = p1 + (p2 - p1) * frac;
         const int side = front < 0 ? 1 : 0;
-        const std::int32_t near = first_hit(b, n.children[side], p1, mid, steps);
+        const std::int32_t near = first_hit(b, n.children[side], p1, mid, steps, hit);
         if (near != bsp::CONTENTS_EMPTY) return near;
         node = n.children[side ^ 1];
         p1 = mid;
@@ -92,22 +94,24 @@ std::int32_t first_hit(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& ste
     const size_t leaf = static_cast<size_t>(-1 - node);
     if (leaf >= b.leaves.size()) return bsp::CONTENTS_EMPTY;
     const std::int32_t c = b.leaves[leaf].contents;
+    hit = p1;
     return c == bsp::CONTENTS_SOLID || c == bsp::CONTENTS_SKY ? c : bsp::CONTENTS_EMPTY;
 }
 
-std::int32_t segment_hit(const BspData& b, Vec3 a, Vec3 c) {
+std::int32_t segment_hit(const BspData& b, Vec3 a, Vec3 c, Vec3& hit) {
     if (b.models.empty()) return bsp::CONTENTS_EMPTY;
     // A well-formed tree is walked with at most one step per node.
     size_t steps = 2 * b.nodes.size() + 16;
-    return first_hit(b, b.models[0].head_nodes[0], a, c, steps);
+    return first_hit(b, b.models[0].head_nodes[0], a, c, steps, hit);
 }
 
-// Whether a point of the face's plane lies within its polygon (edges included).
+// Whether a point of the face's plane lies within its polygon (edges included); face windings
+// run clockwise seen from the front.
 bool inside_polygon(const FaceFrame& fr, Vec3 p) {
     const Winding& w = fr.polygon;
     for (size_t i = 0; i < w.size(); ++i) {
         const Vec3 edge = w[(i + 1) % w.size()] - w[i];
-        if (dot(cross(edge, p - w[i]), fr.normal) < -0.01) return false;
+        if (dot(cross(edge, p - w[i]), fr.normal) > 0.01) return false;
     }
     return !w.empty();
 }
@@ -195,28 +199,49 @@ void add_point_lights(const BspData& b, const FaceFrame& fr, const LightSettings
     }
 }
 
+bool is_sky_name(const std::string& name) {
+    return name.size() >= 3 && std::tolower(static_cast<unsigned char>(name[0])) == 's' &&
+           std::tolower(static_cast<unsigned char>(name[1])) == 'k' &&
+           std::tolower(static_cast<unsigned char>(name[2])) == 'y';
+}
+
+// Whether a trace that stopped at `hit` stopped at the sky: a sky leaf, or a solid one entered
+// through a sky face (compilers may fill the space behind the sky as solid).
+bool hit_sky(const std::vector<FaceFrame>& sky_faces, std::int32_t contents, Vec3 hit) {
+    if (contents == bsp::CONTENTS_SKY) return true;
+    if (contents != bsp::CONTENTS_SOLID) return false;
+    for (const FaceFrame& sky : sky_faces) {
+        if (std::fabs(dot(hit, sky.normal) - sky.dist) > 0.5) continue;
+        if (inside_polygon(sky, hit - sky.normal * (dot(hit, sky.normal) - sky.dist))) return true;
+    }
+    return false;
+}
+
 // Sunlight reaches the samples that see a sky face against its direction.
 void add_sunlight(const BspData& b, const FaceFrame& fr, const LightSettings& settings,
-                  const std::vector<std::pair<Vec3, bool>>& points, std::vector<double>& light) {
+                  const std::vector<FaceFrame>& sky_faces, const std::vector<std::pair<Vec3, bool>>& points,
+                  std::vector<double>& light) {
     if (settings.sun_light == 0) return;
     const double factor = settings.sun_light * angle_factor(settings.angle_scale, -dot(settings.sun_direction, fr.normal));
     if (factor == 0) return;
     for (size_t i = 0; i < points.size(); ++i) {
         if (!points[i].second) continue;
         const Vec3 p = points[i].first;
-        if (segment_hit(b, p, p - settings.sun_direction * kSunTraceDistance) == bsp::CONTENTS_SKY) light[i] += factor;
+        Vec3 hit;
+        const std::int32_t contents = segment_hit(b, p, p - settings.sun_direction * kSunTraceDistance, hit);
+        if (hit_sky(sky_faces, contents, hit)) light[i] += factor;
     }
 }
 
 FaceLight light_face(const BspData& b, size_t face, const LightSettings& settings, const LightmapGrid& grid,
-                     double min_light) {
+                     double min_light, const std::vector<FaceFrame>& sky_faces) {
     const FaceFrame fr = face_frame(b, face);
     const std::vector<std::pair<Vec3, bool>> points = sample_points(b, fr, grid);
     std::vector<StyleSamples> slots;
     slots.push_back({0, std::vector<double>(points.size(), 0.0)});
     FaceLight out;
     add_point_lights(b, fr, settings, points, slots, out.dropped_style);
-    add_sunlight(b, fr, settings, points, slots[0].light);
+    add_sunlight(b, fr, settings, sky_faces, points, slots[0].light);
     for (double& v : slots[0].light) v = std::max(v, min_light);
 
     int used = 0;
@@ -254,7 +279,10 @@ std::vector<double> face_min_light(const BspData& b, const LightSettings& settin
 
 }  // namespace
 
-bool segment_clear(const BspData& b, Vec3 a, Vec3 c) { return segment_hit(b, a, c) == bsp::CONTENTS_EMPTY; }
+bool segment_clear(const BspData& b, Vec3 a, Vec3 c) {
+    Vec3 hit;
+    return segment_hit(b, a, c, hit) == bsp::CONTENTS_EMPTY;
+}
 
 LightmapGrid lightmap_grid(const BspData& b, size_t face) {
     const bsp::Face& f = b.faces[face];
@@ -346,11 +374,19 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     }
 
     const std::vector<double> min_light = face_min_light(b, settings);
+    std::vector<FaceFrame> sky_faces;
+    if (settings.sun_light != 0) {
+        for (size_t f = 0; f < count; ++f) {
+            const bsp::TexInfo& ti = b.texinfo[b.faces[f].texinfo];
+            if (ti.texture < b.textures.size() && is_sky_name(texture_name(b.textures[ti.texture])))
+                sky_faces.push_back(face_frame(b, f));
+        }
+    }
     std::vector<FaceLight> lit(count);
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t f; (f = next.fetch_add(1)) < count;)
-            if (has_map[f]) lit[f] = light_face(b, f, settings, grids[f], min_light[f]);
+            if (has_map[f]) lit[f] = light_face(b, f, settings, grids[f], min_light[f], sky_faces);
     };
     const int n = std::max(1, threads);
     std::vector<std::thread> pool;
