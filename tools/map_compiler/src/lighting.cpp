@@ -11,6 +11,7 @@
 
 #include "bsp_emitter.h"
 #include "entity_text.h"
+#include "light_trace.h"
 
 namespace mapc {
 namespace bsp = kel::bsp;
@@ -68,43 +69,6 @@ bool texture_to_world(const FaceFrame& fr, double u, double v, Vec3& out) {
     return true;
 }
 
-// Contents of the first solid or sky leaf on the segment from p1 to p2, or CONTENTS_EMPTY when
-// there is none; `hit` is where the segment enters it. `steps` bounds the walk: a damaged tree
-// may loop back on itself.
-std::int32_t first_hit(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& steps, Vec3& hit) {
-    while (node >= 0) {
-        if (steps == 0) return bsp::CONTENTS_EMPTY;
-        --steps;
-        const bsp::Node& n = b.nodes[static_cast<size_t>(node)];
-        const bsp::Plane& pl = b.planes[static_cast<size_t>(n.plane)];
-        const Vec3 normal = to_vec(pl.normal);
-        const double front = dot(p1, normal) - pl.distance;
-        const double back = dot(p2, normal) - pl.distance;
-        constexpr double eps = 0.1;
-        if (front >= -eps && back >= -eps) { node = n.children[0]; continue; }
-        if (front < eps && back < eps) { node = n.children[1]; continue; }
-        const double frac = front / (front - back);
-        const Vec3 mid = p1 + (p2 - p1) * frac;
-        const int side = front < 0 ? 1 : 0;
-        const std::int32_t near = first_hit(b, n.children[side], p1, mid, steps, hit);
-        if (near != bsp::CONTENTS_EMPTY) return near;
-        node = n.children[side ^ 1];
-        p1 = mid;
-    }
-    const size_t leaf = static_cast<size_t>(-1 - node);
-    if (leaf >= b.leaves.size()) return bsp::CONTENTS_EMPTY;
-    const std::int32_t c = b.leaves[leaf].contents;
-    hit = p1;
-    return c == bsp::CONTENTS_SOLID || c == bsp::CONTENTS_SKY ? c : bsp::CONTENTS_EMPTY;
-}
-
-std::int32_t segment_hit(const BspData& b, Vec3 a, Vec3 c, Vec3& hit) {
-    if (b.models.empty()) return bsp::CONTENTS_EMPTY;
-    // A well-formed tree is walked with at most one step per node.
-    size_t steps = 2 * b.nodes.size() + 16;
-    return first_hit(b, b.models[0].head_nodes[0], a, c, steps, hit);
-}
-
 // Whether a point of the face's plane lies within its polygon (edges included); face windings
 // run clockwise seen from the front.
 bool inside_polygon(const FaceFrame& fr, Vec3 p) {
@@ -118,7 +82,8 @@ bool inside_polygon(const FaceFrame& fr, Vec3 p) {
 
 // Sample positions of a face: on its grid, a unit in front, pulled towards the face's centre
 // where they would sit inside a neighbouring wall. False where the grid point is undefined.
-std::vector<std::pair<Vec3, bool>> sample_points(const BspData& b, const FaceFrame& fr, const LightmapGrid& grid) {
+std::vector<std::pair<Vec3, bool>> sample_points(const LightTrace& trace, const FaceFrame& fr,
+                                                 const LightmapGrid& grid) {
     const Vec3 centre = winding_center(fr.polygon) + fr.normal * 1.0;
     std::vector<std::pair<Vec3, bool>> points(grid.bytes());
     for (int t = 0; t < grid.size[1]; ++t) {
@@ -129,7 +94,7 @@ std::vector<std::pair<Vec3, bool>> sample_points(const BspData& b, const FaceFra
             const bool on_face = inside_polygon(fr, p);
             p = p + fr.normal * 1.0;
             for (int step = 0; step < 8 && !on_face; ++step) {
-                if (segment_clear(b, centre, p)) break;  // also fails when p is inside solid
+                if (trace.clear(centre, p)) break;  // also fails when p is inside solid
                 p = p + (centre - p) * 0.25;
             }
             out = {p, true};
@@ -171,7 +136,7 @@ double distance_to_box(const Bounds& box, Vec3 p) {
     return std::sqrt(sum);
 }
 
-void add_point_lights(const BspData& b, const FaceFrame& fr, const LightSettings& settings,
+void add_point_lights(const LightTrace& trace, const FaceFrame& fr, const LightSettings& settings,
                       const std::vector<std::pair<Vec3, bool>>& points, std::vector<StyleSamples>& slots,
                       bool& dropped) {
     Bounds box;
@@ -189,10 +154,9 @@ void add_point_lights(const BspData& b, const FaceFrame& fr, const LightSettings
             const Vec3 to_light = l.origin - p;
             const double dist = length(to_light);
             const Vec3 dir = dist > 0 ? to_light * (1.0 / dist) : fr.normal;
-            double add = falloff_value(l, dist);
-            if (add == 0) continue;
-            add *= angle_factor(l.angle_scale, dot(dir, fr.normal)) * spot_factor(l, -dir);
-            if (add == 0 || !segment_clear(b, p, l.origin)) continue;
+            const double add = falloff_value(l, dist) * angle_factor(l.angle_scale, dot(dir, fr.normal)) *
+                               spot_factor(l, -dir);
+            if (std::fabs(add) < kLightGate || !trace.clear(p, l.origin)) continue;
             if (!slot && !(slot = style_slot(slots, l.style, points.size(), dropped))) break;
             (*slot)[i] += add;
         }
@@ -218,7 +182,7 @@ bool hit_sky(const std::vector<FaceFrame>& sky_faces, std::int32_t contents, Vec
 }
 
 // Sunlight reaches the samples that see a sky face against its direction.
-void add_sunlight(const BspData& b, const FaceFrame& fr, const LightSettings& settings,
+void add_sunlight(const LightTrace& trace, const FaceFrame& fr, const LightSettings& settings,
                   const std::vector<FaceFrame>& sky_faces, const std::vector<std::pair<Vec3, bool>>& points,
                   std::vector<double>& light) {
     if (settings.sun_light == 0) return;
@@ -228,20 +192,20 @@ void add_sunlight(const BspData& b, const FaceFrame& fr, const LightSettings& se
         if (!points[i].second) continue;
         const Vec3 p = points[i].first;
         Vec3 hit;
-        const std::int32_t contents = segment_hit(b, p, p - settings.sun_direction * kSunTraceDistance, hit);
+        const std::int32_t contents = trace.first_hit(p, p - settings.sun_direction * kSunTraceDistance, hit);
         if (hit_sky(sky_faces, contents, hit)) light[i] += factor;
     }
 }
 
-FaceLight light_face(const BspData& b, size_t face, const LightSettings& settings, const LightmapGrid& grid,
-                     double min_light, const std::vector<FaceFrame>& sky_faces) {
+FaceLight light_face(const BspData& b, const LightTrace& trace, size_t face, const LightSettings& settings,
+                     const LightmapGrid& grid, double min_light, const std::vector<FaceFrame>& sky_faces) {
     const FaceFrame fr = face_frame(b, face);
-    const std::vector<std::pair<Vec3, bool>> points = sample_points(b, fr, grid);
+    const std::vector<std::pair<Vec3, bool>> points = sample_points(trace, fr, grid);
     std::vector<StyleSamples> slots;
     slots.push_back({0, std::vector<double>(points.size(), 0.0)});
     FaceLight out;
-    add_point_lights(b, fr, settings, points, slots, out.dropped_style);
-    add_sunlight(b, fr, settings, sky_faces, points, slots[0].light);
+    add_point_lights(trace, fr, settings, points, slots, out.dropped_style);
+    add_sunlight(trace, fr, settings, sky_faces, points, slots[0].light);
     for (double& v : slots[0].light) v = std::max(v, min_light);
 
     int used = 0;
@@ -278,11 +242,6 @@ std::vector<double> face_min_light(const BspData& b, const LightSettings& settin
 }
 
 }  // namespace
-
-bool segment_clear(const BspData& b, Vec3 a, Vec3 c) {
-    Vec3 hit;
-    return segment_hit(b, a, c, hit) == bsp::CONTENTS_EMPTY;
-}
 
 LightmapGrid lightmap_grid(const BspData& b, size_t face) {
     const bsp::Face& f = b.faces[face];
@@ -373,6 +332,7 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
         return false;
     }
 
+    const LightTrace trace(b);
     const std::vector<double> min_light = face_min_light(b, settings);
     std::vector<FaceFrame> sky_faces;
     if (settings.sun_light != 0) {
@@ -386,7 +346,7 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t f; (f = next.fetch_add(1)) < count;)
-            if (has_map[f]) lit[f] = light_face(b, f, settings, grids[f], min_light[f], sky_faces);
+            if (has_map[f]) lit[f] = light_face(b, trace, f, settings, grids[f], min_light[f], sky_faces);
     };
     const int n = std::max(1, threads);
     std::vector<std::thread> pool;

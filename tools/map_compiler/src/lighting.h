@@ -17,9 +17,6 @@ struct LightStats {
     std::vector<std::string> warnings;
 };
 
-// Whether the segment from a to b crosses no solid or sky leaf of the world's tree.
-bool segment_clear(const BspData& bsp, Vec3 a, Vec3 b);
-
 // More samples along one axis than any lighting lump could hold.
 constexpr double kMaxGridSamples = 1 << 20;
 
