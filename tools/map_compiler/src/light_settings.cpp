@@ -12,6 +12,14 @@ namespace {
 
 constexpr double kDefaultConeDegrees = 40.0;
 
+// Lighting keys of public map sources that this tool does not apply: named in a warning, so a
+// designer knows why the level looks different from the one the author lit.
+constexpr const char* kIgnoredKeys[] = {
+    "_dirt", "_dirtscale", "_dirtgain", "_dirtdepth", "_dirtmode", "_dirtangle", "_color", "_sunlight_color",
+    "_sunlight2", "_sunlight3", "_sun2", "_bounce", "_surface", "_phong", "_phong_angle", "_gamma", "_range",
+    "_deviance", "_samples", "_project_texture", "_shadow", "_shadowself", "_lightignore", "_sunlight_penumbra",
+};
+
 bool parse_vec(const std::string& s, Vec3& out) {
     const char* p = s.c_str();
     for (int i = 0; i < 3; ++i) {
@@ -116,7 +124,10 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
         if (!name.empty() && parse_vec(entity_value(e, "origin"), o)) targets.emplace(name, o);
     }
     std::map<std::string, int> switchable_styles;
+    std::map<std::string, int> ignored;
     for (const EntityKeys& e : entities) {
+        for (const char* key : kIgnoredKeys)
+            if (!entity_value(e, key).empty()) ++ignored[key];
         const std::string cls = entity_value(e, "classname");
         if (cls == "worldspawn") {
             read_worldspawn(e, out);
@@ -152,6 +163,8 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
     }
     for (PointLight& l : out.lights)
         if (l.angle_scale < 0) l.angle_scale = out.angle_scale;
+    for (const auto& [key, count] : ignored)
+        out.warnings.push_back("\"" + key + "\" (on " + std::to_string(count) + " entities) is not supported; ignored");
     return true;
 }
 

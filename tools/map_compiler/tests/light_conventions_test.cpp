@@ -216,15 +216,25 @@ TEST(LightConventions, MinimumLightSideFileSkipsDamagedLines) {
     EXPECT_FALSE(std::filesystem::exists(path)) << "a stale file goes when nothing has a minimum";
 }
 
-TEST(LightConventions, SpotlightWithAMissingTargetWarnsAndLightsAllAround) {
+TEST(LightConventions, KeysThatCannotBeHonouredAreNamedInWarnings) {
     LightSettings s;
     std::string error;
     ASSERT_TRUE(light_settings_from_entities(
-        "{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n\"target\" \"nowhere\"\n}\n", s, error));
-    ASSERT_EQ(s.lights.size(), 1u);
-    EXPECT_FALSE(s.lights[0].spot);
-    ASSERT_EQ(s.warnings.size(), 1u);
-    EXPECT_NE(s.warnings[0].find("\"nowhere\""), std::string::npos) << s.warnings[0];
+        "{\n\"classname\" \"worldspawn\"\n\"_dirt\" \"1\"\n}\n"
+        "{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n\"target\" \"nowhere\"\n\"_color\" \"1 0 0\"\n}\n"
+        "{\n\"classname\" \"light\"\n\"origin\" \"0 0 64\"\n\"delay\" \"4\"\n\"_color\" \"0 1 0\"\n}\n",
+        s, error));
+    ASSERT_EQ(s.lights.size(), 2u);
+    EXPECT_FALSE(s.lights[0].spot) << "a spotlight without its target lights all around";
+    EXPECT_EQ(s.lights[1].falloff, Falloff::Linear);
+    const std::string all = [&] {
+        std::string joined;
+        for (const std::string& w : s.warnings) joined += w + "\n";
+        return joined;
+    }();
+    EXPECT_EQ(s.warnings.size(), 4u) << all;
+    for (const char* expected : {"target \"nowhere\"", "\"delay\" \"4\"", "\"_color\" (on 2 entities)", "\"_dirt\""})
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
 }
 
 }  // namespace
