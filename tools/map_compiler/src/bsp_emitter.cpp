@@ -1,6 +1,7 @@
 #include "bsp_emitter.h"
 
 #include "face_merge.h"
+#include "placeholder_texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,16 +120,17 @@ void BspEmitter::add_animation_frames(const std::string& name) {
     }
 }
 
-int BspEmitter::texinfo_for(const BrushFace& face, std::string& error) {
+int BspEmitter::texinfo_for(const BrushFace& face) {
     auto it = m_texture_index.find(face.texture);
     if (it == m_texture_index.end()) {
         const MipTextureData* tex = m_library.find(face.texture);
-        if (!tex) {
-            error = "texture \"" + face.texture + "\" was not found in the map's wad archives";
-            return -1;
-        }
         it = m_texture_index.emplace(face.texture, static_cast<int>(m_out.textures.size())).first;
-        m_out.textures.push_back(tex->record);
+        if (tex) {
+            m_out.textures.push_back(tex->record);
+        } else {
+            m_out.textures.push_back(placeholder_texture(face.texture).record);
+            m_missing_textures.push_back(face.texture);
+        }
         if (face.texture.size() > 1 && face.texture[0] == '+') add_animation_frames(face.texture);
     }
     bsp::TexInfo ti{};
@@ -263,11 +265,7 @@ int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Bru
     std::map<std::pair<int, int>, std::vector<const FaceFragment*>> groups;
     for (const FaceFragment& frag : node.faces) {
         const BrushFace& src = brushes[static_cast<size_t>(frag.brush)].faces[static_cast<size_t>(frag.side)];
-        const int texinfo = texinfo_for(src, error);
-        if (texinfo < 0) {
-            error += " (brush at line " + std::to_string(brushes[static_cast<size_t>(frag.brush)].line) + ")";
-            return -1;
-        }
+        const int texinfo = texinfo_for(src);
         groups[{frag.plane, texinfo}].push_back(&frag);
     }
     std::vector<Winding> pieces, merged;

@@ -171,9 +171,13 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
         std::string emit_error;
         if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error)) {
             error = map_path + ": " + emit_error;
-            if (wad.empty()) error += "; worldspawn has no \"wad\" key";
             return false;
         }
+    }
+    if (wad.empty()) stats.warnings.push_back(map_path + ": worldspawn has no \"wad\" key: no textures can be found");
+    for (const std::string& name : emitter.missing_textures()) {
+        stats.warnings.push_back(map_path + ": texture \"" + name + "\" was not found in the map's wad archives; "
+                                 "its faces get the missing-texture look");
     }
 
     for (const EntityKeys& keys : entity_keys) {
