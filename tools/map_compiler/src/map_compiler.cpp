@@ -167,6 +167,10 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
                                          " reaches the void; outside faces are kept");
                 stats.leak_path = fill.leak_path;
             }
+            if (fill.all_in_solid) {
+                stats.warnings.push_back(map_path + ": every point entity sits inside solid, so no space is known to "
+                                         "be inside the map; outside faces are kept");
+            }
         }
         std::string emit_error;
         if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error)) {
