@@ -34,6 +34,9 @@ struct FaceFrame {
     Vec3 s, t;
     double s_offset = 0, t_offset = 0;
     Winding polygon;
+    // Per edge, a direction out of the polygon and the edge's offset along it (windings run
+    // clockwise seen from the front).
+    std::vector<std::pair<Vec3, double>> edge_planes;
 };
 
 FaceFrame face_frame(const BspData& b, size_t face) {
@@ -54,6 +57,10 @@ FaceFrame face_frame(const BspData& b, size_t face) {
         const bsp::Vertex& v = b.vertices[edge.v[e >= 0 ? 0 : 1]];
         fr.polygon.push_back({v.x, v.y, v.z});
     }
+    for (size_t i = 0; i < fr.polygon.size(); ++i) {
+        const Vec3 out = cross(fr.normal, fr.polygon[(i + 1) % fr.polygon.size()] - fr.polygon[i]);
+        fr.edge_planes.push_back({out, dot(out, fr.polygon[i])});
+    }
     return fr;
 }
 
@@ -69,15 +76,11 @@ bool texture_to_world(const FaceFrame& fr, double u, double v, Vec3& out) {
     return true;
 }
 
-// Whether a point of the face's plane lies within its polygon (edges included); face windings
-// run clockwise seen from the front.
+// Whether a point of the face's plane lies within its polygon (edges included).
 bool inside_polygon(const FaceFrame& fr, Vec3 p) {
-    const Winding& w = fr.polygon;
-    for (size_t i = 0; i < w.size(); ++i) {
-        const Vec3 edge = w[(i + 1) % w.size()] - w[i];
-        if (dot(cross(edge, p - w[i]), fr.normal) > 0.01) return false;
-    }
-    return !w.empty();
+    for (const auto& [out, offset] : fr.edge_planes)
+        if (dot(out, p) - offset > 0.01) return false;
+    return !fr.edge_planes.empty();
 }
 
 // Sample positions of a face: on its grid, a unit in front, pulled towards the face's centre
