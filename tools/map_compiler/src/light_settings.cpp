@@ -151,7 +151,8 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
         if (number_of(e, {"delay"}, v)) l.falloff = falloff_kind(v, e, out.warnings);
         if (number_of(e, {"_falloff"}, v) && v > 0) l.falloff_distance = v;
         l.angle_scale = number_of(e, {"_anglescale", "_anglesense"}, v) ? std::clamp(v, 0.0, 1.0) : -1.0;
-        if (number_of(e, {"style"}, v) && v >= 0 && v <= kMaxStyle) {
+        // Style 0 (or none) with a name: a switchable light, whose style the tool picks.
+        if (number_of(e, {"style"}, v) && v >= 1 && v <= kMaxStyle) {
             l.style = static_cast<int>(v);
         } else if (const std::string name = entity_value(e, "targetname"); !name.empty()) {
             const int next = kFirstSwitchableStyle + static_cast<int>(switchable_styles.size());

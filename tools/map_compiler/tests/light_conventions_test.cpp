@@ -189,6 +189,27 @@ TEST(LightConventions, StyledAndSwitchableLightsWriteTheirOwnBlocks) {
     EXPECT_EQ(light_at(bsp, {384, 128, 0}, kUp, 1), 18);
 }
 
+TEST(LightConventions, SwitchableLightsGetOneStyleFrom32PerName) {
+    const struct {
+        const char* keys;
+        int style;
+    } lights[] = {
+        {"", 0},
+        {"\"style\" \"5\"\n", 5},
+        {"\"targetname\" \"a\"\n", 32},
+        {"\"targetname\" \"b\"\n\"style\" \"0\"\n", 33},
+        {"\"targetname\" \"a\"\n", 32},
+        {"\"targetname\" \"c\"\n\"style\" \"7\"\n", 7},  // a style of its own stays
+    };
+    std::string text;
+    for (const auto& l : lights) text += "{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n" + std::string(l.keys) + "}\n";
+    LightSettings s;
+    std::string error;
+    ASSERT_TRUE(light_settings_from_entities(text, s, error)) << error;
+    ASSERT_EQ(s.lights.size(), std::size(lights));
+    for (size_t i = 0; i < s.lights.size(); ++i) EXPECT_EQ(s.lights[i].style, lights[i].style) << lights[i].keys;
+}
+
 TEST(LightConventions, MinimumLightSideFileSkipsDamagedLines) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mapc_minlight_file";
     std::filesystem::create_directories(dir);
