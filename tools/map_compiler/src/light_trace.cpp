@@ -23,9 +23,9 @@ LightTrace::LightTrace(const BspData& b) {
 // `steps` bounds the walk: a damaged tree may loop back on itself.
 std::int32_t LightTrace::walk(int node, Vec3 p1, Vec3 p2, std::size_t& steps, Vec3& hit) const {
     while (node >= 0) {
-        if (steps == 0 || static_cast<size_t>(node) >= m_nodes.size()) return bsp::CONTENTS_EMPTY;
+        if (steps == 0) return bsp::CONTENTS_EMPTY;
         --steps;
-        const Node& n = m_nodes[static_cast<size_t>(node)];
+        const Node& n = m_nodes.data()[node];  // children were checked against the node count
         const double front = n.axis >= 0 ? p1[n.axis] - n.dist : dot(p1, n.normal) - n.dist;
         const double back = n.axis >= 0 ? p2[n.axis] - n.dist : dot(p2, n.normal) - n.dist;
         constexpr double eps = 0.1;
@@ -39,9 +39,7 @@ std::int32_t LightTrace::walk(int node, Vec3 p1, Vec3 p2, std::size_t& steps, Ve
         node = n.children[side ^ 1];
         p1 = mid;
     }
-    const size_t leaf = static_cast<size_t>(-1 - node);
-    if (leaf >= m_leaf_contents.size()) return bsp::CONTENTS_EMPTY;
-    const std::int32_t c = m_leaf_contents[leaf];
+    const std::int32_t c = m_leaf_contents.data()[-1 - node];  // checked against the leaf count
     hit = p1;
     return c == bsp::CONTENTS_SOLID || c == bsp::CONTENTS_SKY ? c : bsp::CONTENTS_EMPTY;
 }

@@ -149,13 +149,17 @@ void add_point_lights(const LightTrace& trace, const FaceFrame& fr, const LightS
     for (const PointLight& l : settings.lights) {
         // Only lights in front of the face's plane and within reach of its samples.
         const double plane_dist = dot(l.origin, fr.normal) - fr.dist;
-        if (plane_dist <= 0 || distance_to_box(box, l.origin) > light_reach(l, kLightGate)) continue;
+        const double reach = light_reach(l, kLightGate);
+        if (plane_dist <= 0 || distance_to_box(box, l.origin) > reach) continue;
+        const double reach_squared = reach * reach;
         std::vector<double>* slot = nullptr;
         for (size_t i = 0; i < points.size(); ++i) {
             if (!points[i].second) continue;
             const Vec3 p = points[i].first;
             const Vec3 to_light = l.origin - p;
-            const double dist = length(to_light);
+            const double dist_squared = dot(to_light, to_light);
+            if (dist_squared > reach_squared) continue;
+            const double dist = std::sqrt(dist_squared);
             const Vec3 dir = dist > 0 ? to_light * (1.0 / dist) : fr.normal;
             const double add = falloff_value(l, dist) * angle_factor(l.angle_scale, dot(dir, fr.normal)) *
                                spot_factor(l, -dir);
