@@ -96,7 +96,8 @@ protected:
     ResourceHandle load_two_strips(const std::string& file, std::int32_t second_light_offset,
                                    const std::vector<std::uint8_t>& lighting,
                                    std::array<std::uint8_t, 4> first_styles = {0, 255, 255, 255},
-                                   std::array<std::uint8_t, 4> second_styles = {0, 255, 255, 255}) {
+                                   std::array<std::uint8_t, 4> second_styles = {0, 255, 255, 255},
+                                   std::uint32_t second_texinfo_flags = 0) {
         test::WadWriter archive;
         archive.add_texture("wall", 2, 2, {64, 64, 64, 64});
         archive.write("test.wad");
@@ -104,7 +105,9 @@ protected:
         const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
         // Corners clockwise seen from above, so the faces look up.
         w.add_face({{0, 0, 0}, {0, 16, 0}, {64, 16, 0}, {64, 0, 0}}, info, 2, 0);
-        w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, info, 2, second_light_offset);
+        const auto second_info = second_texinfo_flags ? w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0) : info;
+        w.texinfo[std::size_t(second_info)].flags = second_texinfo_flags;
+        w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, second_info, 2, second_light_offset);
         std::copy(first_styles.begin(), first_styles.end(), w.faces[0].styles);
         std::copy(second_styles.begin(), second_styles.end(), w.faces[1].styles);
         w.lighting = lighting;
@@ -539,6 +542,21 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     EXPECT_EQ(renderer->m_map_polygon_textures.size(), 2u);
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
     EXPECT_EQ(renderer->m_map_vertex_count, 12u);
+}
+
+// Sky and liquid faces (texture flag 1) have no lightmap even in a lit map and
+// stay full bright, unlike other faces without one.
+TEST_F(RendererGl, SkyAndLiquidFacesOfALitMapStayFullBright) {
+    const std::vector<std::uint8_t> lighting(10, 60);
+    ASSERT_NO_FATAL_FAILURE(load_two_strips("sky.bsp", -1, lighting, {0, 255, 255, 255}, {0, 255, 255, 255}, 1));
+    EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[1], glm::ivec4(0));
+    renderer->begin_frame();
+    look_down_wide({32, 24, 60}, {32, 24, 0});
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    const float step = 255.0f / 31.0f + 0.5f;
+    EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 40.0f, 0.0f})).r, 64, step);
+    EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 8.0f, 0.0f})).r, 64.0f * 60.0f / 255.0f * 2.0f, step);
 }
 
 // Light styles: the first strip stores normal light (style 0) and the strobe of
