@@ -15,7 +15,7 @@ constexpr double kDefaultConeDegrees = 40.0;
 // Lighting keys of public map sources that this tool does not apply: named in a warning, so a
 // designer knows why the level looks different from the one the author lit.
 constexpr const char* kIgnoredKeys[] = {
-    "_dirt", "_dirtscale", "_dirtgain", "_dirtdepth", "_dirtmode", "_dirtangle", "_color", "_sunlight_color",
+    "_dirtmode", "_minlight_dirt", "_sunlight_dirt", "_color", "_sunlight_color",
     "_sunlight2", "_sunlight3", "_sun2", "_bounce", "_surface", "_phong", "_phong_angle", "_gamma", "_range",
     "_deviance", "_samples", "_project_texture", "_shadow", "_shadowself", "_lightignore", "_sunlight_penumbra",
 };
@@ -70,6 +70,11 @@ void read_worldspawn(const EntityKeys& e, LightSettings& out) {
     if (number_of(e, {"_minlight", "light"}, v)) out.min_light = std::clamp(v, 0.0, 510.0);
     if (number_of(e, {"_anglescale", "_anglesense"}, v)) out.angle_scale = std::clamp(v, 0.0, 1.0);
     if (number_of(e, {"_sunlight"}, v)) out.sun_light = v;
+    if (number_of(e, {"_dirt"}, v)) out.dirt.world = v >= 1;
+    if (number_of(e, {"_dirtdepth"}, v) && v > 0) out.dirt.depth = v;
+    if (number_of(e, {"_dirtscale"}, v) && v >= 0) out.dirt.scale = v;
+    if (number_of(e, {"_dirtgain"}, v) && v > 0) out.dirt.gain = v;
+    if (number_of(e, {"_dirtangle"}, v) && v > 0) out.dirt.angle_degrees = std::min(v, 90.0);
     Vec3 mangle;
     if (parse_vec(entity_value(e, "_sun_mangle", entity_value(e, "_sunlight_mangle")), mangle))
         out.sun_direction = direction_from_angles(mangle[0], mangle[1]);
@@ -125,6 +130,7 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
     }
     std::map<std::string, int> switchable_styles;
     std::map<std::string, int> ignored;
+    std::vector<int> dirt_choice;  // per light: its own "_dirt" (1, -1) or 0 to follow the world
     for (const EntityKeys& e : entities) {
         for (const char* key : kIgnoredKeys)
             if (!entity_value(e, key).empty()) ++ignored[key];
@@ -151,6 +157,10 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
         if (number_of(e, {"delay"}, v)) l.falloff = falloff_kind(v, e, out.warnings);
         if (number_of(e, {"_falloff"}, v) && v > 0) l.falloff_distance = v;
         l.angle_scale = number_of(e, {"_anglescale", "_anglesense"}, v) ? std::clamp(v, 0.0, 1.0) : -1.0;
+        // "_dirt": 1 dims this light even when the world does not, -1 never; otherwise as the world.
+        const int own_dirt = number_of(e, {"_dirt"}, v) ? (v >= 1 ? 1 : (v <= -1 ? -1 : 0)) : 0;
+        l.dirt = own_dirt == 1;
+        dirt_choice.push_back(own_dirt);
         // Style 0 (or none) with a name: a switchable light, whose style the tool picks.
         if (number_of(e, {"style"}, v) && v >= 1 && v <= kMaxStyle) {
             l.style = static_cast<int>(v);
@@ -162,8 +172,11 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
         if (spot_direction(e, l, targets, dir, out.warnings)) make_spot(e, dir, l);
         out.lights.push_back(l);
     }
-    for (PointLight& l : out.lights)
+    for (size_t i = 0; i < out.lights.size(); ++i) {
+        PointLight& l = out.lights[i];
         if (l.angle_scale < 0) l.angle_scale = out.angle_scale;
+        if (dirt_choice[i] == 0) l.dirt = out.dirt.world;
+    }
     for (const auto& [key, count] : ignored)
         out.warnings.push_back("\"" + key + "\" (on " + std::to_string(count) + " entities) is not supported; ignored");
     return true;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dirt.h"
 #include "light_sources.h"
 
 namespace mapc {
@@ -17,6 +18,7 @@ struct LightSettings {
     double angle_scale = 0.5; // default of the lights' angle term
     double sun_light = 0;     // brightness of light coming from sky faces
     Vec3 sun_direction{0, 0, -1};  // the way sunlight travels (unit)
+    DirtSettings dirt;
     std::vector<double> model_min_light;    // by model index: a brush entity's own minimum
     std::vector<double> texinfo_min_light;  // by texture info: from qbsp's side file
     std::vector<std::string> warnings;

@@ -18,6 +18,7 @@ struct PointLight {
     double falloff_distance = 0;   // "_falloff": linear lights reach exactly this far; 0 = value / wait
     double angle_scale = 0.5;      // weight of the angle to the surface
     int style = 0;
+    bool dirt = false;             // dimmed by ambient occlusion (see dirt.h)
     // Spotlight: a cone around `direction` (unit), full inside `cos_inner`, nothing outside
     // `cos_outer`, a linear fade in cosine between.
     bool spot = false;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bsp_emitter.h"
+#include "dirt.h"
 #include "entity_text.h"
 #include "light_trace.h"
 
@@ -139,9 +140,37 @@ double distance_to_box(const Bounds& box, Vec3 p) {
     return std::sqrt(sum);
 }
 
-void add_point_lights(const LightTrace& trace, const FaceFrame& fr, const LightSettings& settings,
-                      const std::vector<std::pair<Vec3, bool>>& points, std::vector<StyleSamples>& slots,
-                      bool& dropped) {
+// What every face's lighting reads: the map, its line tests, the settings and what is derived
+// from them once.
+struct LightingInputs {
+    const BspData& bsp;
+    const LightTrace& trace;
+    const LightSettings& settings;
+    std::vector<FaceFrame> sky_faces;  // for sunlight
+    std::vector<Vec3> dirt_rays;
+};
+
+// Ambient occlusion of a face's samples, worked out for a sample when a light first asks.
+class SampleDirt {
+public:
+    SampleDirt(const LightingInputs& in, const FaceFrame& fr, size_t samples)
+        : m_in(in), m_frame(fr), m_factor(samples, -1.0) {}
+    double at(size_t i, Vec3 p) {
+        if (m_factor[i] < 0)
+            m_factor[i] = dirt_factor(m_in.trace, p, m_frame.normal, m_in.settings.dirt, m_in.dirt_rays);
+        return m_factor[i];
+    }
+
+private:
+    const LightingInputs& m_in;
+    const FaceFrame& m_frame;
+    std::vector<double> m_factor;  // -1 until worked out
+};
+
+void add_point_lights(const LightingInputs& in, const FaceFrame& fr, const std::vector<std::pair<Vec3, bool>>& points,
+                      SampleDirt& dirt, std::vector<StyleSamples>& slots, bool& dropped) {
+    const LightSettings& settings = in.settings;
+    const LightTrace& trace = in.trace;
     Bounds box;
     for (const auto& [p, valid] : points)
         if (valid) box.add(p);
@@ -161,9 +190,9 @@ void add_point_lights(const LightTrace& trace, const FaceFrame& fr, const LightS
             if (dist_squared > reach_squared) continue;
             const double dist = std::sqrt(dist_squared);
             const Vec3 dir = dist > 0 ? to_light * (1.0 / dist) : fr.normal;
-            const double add = falloff_value(l, dist) * angle_factor(l.angle_scale, dot(dir, fr.normal)) *
-                               spot_factor(l, -dir);
+            double add = falloff_value(l, dist) * angle_factor(l.angle_scale, dot(dir, fr.normal)) * spot_factor(l, -dir);
             if (std::fabs(add) < kLightGate || !trace.clear(p, l.origin)) continue;
+            if (l.dirt) add *= dirt.at(i, p);
             if (!slot && !(slot = style_slot(slots, l.style, points.size(), dropped))) break;
             (*slot)[i] += add;
         }
@@ -189,9 +218,9 @@ bool hit_sky(const std::vector<FaceFrame>& sky_faces, std::int32_t contents, Vec
 }
 
 // Sunlight reaches the samples that see a sky face against its direction.
-void add_sunlight(const LightTrace& trace, const FaceFrame& fr, const LightSettings& settings,
-                  const std::vector<FaceFrame>& sky_faces, const std::vector<std::pair<Vec3, bool>>& points,
-                  std::vector<double>& light) {
+void add_sunlight(const LightingInputs& in, const FaceFrame& fr, const std::vector<std::pair<Vec3, bool>>& points,
+                  SampleDirt& dirt, std::vector<double>& light) {
+    const LightSettings& settings = in.settings;
     if (settings.sun_light == 0) return;
     const double factor = settings.sun_light * angle_factor(settings.angle_scale, -dot(settings.sun_direction, fr.normal));
     if (factor == 0) return;
@@ -199,20 +228,20 @@ void add_sunlight(const LightTrace& trace, const FaceFrame& fr, const LightSetti
         if (!points[i].second) continue;
         const Vec3 p = points[i].first;
         Vec3 hit;
-        const std::int32_t contents = trace.first_hit(p, p - settings.sun_direction * kSunTraceDistance, hit);
-        if (hit_sky(sky_faces, contents, hit)) light[i] += factor;
+        const std::int32_t contents = in.trace.first_hit(p, p - settings.sun_direction * kSunTraceDistance, hit);
+        if (hit_sky(in.sky_faces, contents, hit)) light[i] += factor * (settings.dirt.world ? dirt.at(i, p) : 1.0);
     }
 }
 
-FaceLight light_face(const BspData& b, const LightTrace& trace, size_t face, const LightSettings& settings,
-                     const LightmapGrid& grid, double min_light, const std::vector<FaceFrame>& sky_faces) {
-    const FaceFrame fr = face_frame(b, face);
-    const std::vector<std::pair<Vec3, bool>> points = sample_points(trace, fr, grid);
+FaceLight light_face(const LightingInputs& in, size_t face, const LightmapGrid& grid, double min_light) {
+    const FaceFrame fr = face_frame(in.bsp, face);
+    const std::vector<std::pair<Vec3, bool>> points = sample_points(in.trace, fr, grid);
     std::vector<StyleSamples> slots;
     slots.push_back({0, std::vector<double>(points.size(), 0.0)});
     FaceLight out;
-    add_point_lights(trace, fr, settings, points, slots, out.dropped_style);
-    add_sunlight(trace, fr, settings, sky_faces, points, slots[0].light);
+    SampleDirt dirt(in, fr, points.size());
+    add_point_lights(in, fr, points, dirt, slots, out.dropped_style);
+    add_sunlight(in, fr, points, dirt, slots[0].light);
     for (double& v : slots[0].light) v = std::max(v, min_light);
 
     int used = 0;
@@ -341,7 +370,8 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
 
     const LightTrace trace(b);
     const std::vector<double> min_light = face_min_light(b, settings);
-    std::vector<FaceFrame> sky_faces;
+    LightingInputs inputs{b, trace, settings, {}, dirt_rays(settings.dirt.angle_degrees)};
+    std::vector<FaceFrame>& sky_faces = inputs.sky_faces;
     if (settings.sun_light != 0) {
         for (size_t f = 0; f < count; ++f) {
             const bsp::TexInfo& ti = b.texinfo[b.faces[f].texinfo];
@@ -353,7 +383,7 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t f; (f = next.fetch_add(1)) < count;)
-            if (has_map[f]) lit[f] = light_face(b, trace, f, settings, grids[f], min_light[f], sky_faces);
+            if (has_map[f]) lit[f] = light_face(inputs, f, grids[f], min_light[f]);
     };
     const int n = std::max(1, threads);
     std::vector<std::thread> pool;

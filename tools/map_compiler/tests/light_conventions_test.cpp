@@ -1,5 +1,5 @@
 // The lighting keys public map sources rely on, on rooms built in code and compiled with
-// qbsp and light: falloff kinds, spotlights, minimum light, angle scale, sunlight and styles.
+// qbsp and light: falloff kinds, spotlights, minimum light, angle scale, sunlight, dirt and styles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -171,6 +171,33 @@ TEST(LightConventions, SunlightComesFromSkyFacesAlongItsDirection) {
     EXPECT_EQ(light_at(bsp, {384, 256, 0}, kUp), 1) << "under the roof only the minimum";
 }
 
+TEST(LightConventions, DirtDarkensSamplesNearWallsOnly) {
+    // Light without falloff or angle term: every floor sample gets 100 * 0.5 unless dimmed.
+    const std::string light = "\"light\" \"100\"\n\"delay\" \"3\"\n\"_anglescale\" \"0\"\n";
+    struct Case {
+        const char* world;
+        const char* light;
+        bool corner_darker;
+    } cases[] = {
+        {"", "", false},
+        {"\"_dirt\" \"1\"\n", "", true},
+        {"\"_dirt\" \"1\"\n", "\"_dirt\" \"-1\"\n", false},  // the light opts out
+        {"", "\"_dirt\" \"1\"\n", true},                           // the light opts in
+    };
+    for (const Case& c : cases) {
+        const BspData bsp = test::compile_and_light_text(
+            "dirt", room(c.world, light_entity("256 256 200", light + c.light)));
+        EXPECT_EQ(light_at(bsp, {256, 256, 0}, kUp), 50) << c.world << c.light << ": open floor";
+        const int corner = light_at(bsp, {16, 16, 0}, kUp);
+        if (c.corner_darker) {
+            EXPECT_LT(corner, 40) << c.world << c.light;
+            EXPECT_GT(corner, 0) << c.world << c.light;
+        } else {
+            EXPECT_EQ(corner, 50) << c.world << c.light;
+        }
+    }
+}
+
 TEST(LightConventions, StyledAndSwitchableLightsWriteTheirOwnBlocks) {
     // Lights of reach 100: the two on the left reach only the floor piece x < 240, the two on
     // the right only the piece beyond it.
@@ -241,7 +268,7 @@ TEST(LightConventions, KeysThatCannotBeHonouredAreNamedInWarnings) {
     LightSettings s;
     std::string error;
     ASSERT_TRUE(light_settings_from_entities(
-        "{\n\"classname\" \"worldspawn\"\n\"_dirt\" \"1\"\n}\n"
+        "{\n\"classname\" \"worldspawn\"\n\"_dirtmode\" \"1\"\n}\n"
         "{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n\"target\" \"nowhere\"\n\"_color\" \"1 0 0\"\n}\n"
         "{\n\"classname\" \"light\"\n\"origin\" \"0 0 64\"\n\"delay\" \"4\"\n\"_color\" \"0 1 0\"\n}\n",
         s, error));
@@ -254,7 +281,7 @@ TEST(LightConventions, KeysThatCannotBeHonouredAreNamedInWarnings) {
         return joined;
     }();
     EXPECT_EQ(s.warnings.size(), 4u) << all;
-    for (const char* expected : {"target \"nowhere\"", "\"delay\" \"4\"", "\"_color\" (on 2 entities)", "\"_dirt\""})
+    for (const char* expected : {"target \"nowhere\"", "\"delay\" \"4\"", "\"_color\" (on 2 entities)", "\"_dirtmode\""})
         EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
 }
 
