@@ -20,7 +20,10 @@ struct LightStats {
 // More samples along one axis than any lighting lump could hold.
 constexpr double kMaxGridSamples = 1 << 20;
 
-// Texture-space sample grid of a face (16 units per sample).
+// Texture units between neighbouring light samples.
+constexpr double kSampleSpacing = 16.0;
+
+// Texture-space sample grid of a face (kSampleSpacing units per sample).
 struct LightmapGrid {
     double mins[2] = {0, 0};  // texturemins, multiples of 16
     int size[2] = {0, 0};     // samples along s and t; both 0 when the face has no usable grid
