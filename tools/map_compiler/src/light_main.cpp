@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
                             stats.warnings);
         stats.warnings.insert(stats.warnings.end(), settings.warnings.begin(), settings.warnings.end());
     }
+    if (ok && !mapc::write_assigned_styles(bsp.entities, settings, error)) error = path + ": " + error, ok = false;
     if (ok && !mapc::light_bsp(bsp, settings, threads, stats, error)) error = path + ": " + error, ok = false;
     if (ok) ok = mapc::write_bsp(path, bsp, error);
     for (const std::string& w : stats.warnings) std::fprintf(stderr, "light: warning: %s: %s\n", path.c_str(), w.c_str());

@@ -131,7 +131,8 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
     std::map<std::string, int> switchable_styles;
     std::map<std::string, int> ignored;
     std::vector<int> dirt_choice;  // per light: its own "_dirt" (1, -1) or 0 to follow the world
-    for (const EntityKeys& e : entities) {
+    for (size_t index = 0; index < entities.size(); ++index) {
+        const EntityKeys& e = entities[index];
         for (const char* key : kIgnoredKeys)
             if (!entity_value(e, key).empty()) ++ignored[key];
         const std::string cls = entity_value(e, "classname");
@@ -142,11 +143,11 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
         const std::string model = entity_value(e, "model");
         double v = 0;
         if (model.size() > 1 && model[0] == '*' && number_of(e, {"_minlight", "minlight"}, v)) {
-            const long index = std::strtol(model.c_str() + 1, nullptr, 10);
-            if (index > 0 && index < 65536) {
-                if (out.model_min_light.size() <= static_cast<size_t>(index))
-                    out.model_min_light.resize(static_cast<size_t>(index) + 1, 0.0);
-                out.model_min_light[static_cast<size_t>(index)] = std::clamp(v, 0.0, 510.0);
+            const long number = std::strtol(model.c_str() + 1, nullptr, 10);
+            if (number > 0 && number < 65536) {
+                const size_t m = static_cast<size_t>(number);
+                if (out.model_min_light.size() <= m) out.model_min_light.resize(m + 1, 0.0);
+                out.model_min_light[m] = std::clamp(v, 0.0, 510.0);
             }
         }
         if (cls.rfind("light", 0) != 0) continue;
@@ -167,6 +168,7 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
         } else if (const std::string name = entity_value(e, "targetname"); !name.empty()) {
             const int next = kFirstSwitchableStyle + static_cast<int>(switchable_styles.size());
             l.style = std::min(switchable_styles.emplace(name, next).first->second, kMaxStyle);
+            out.assigned_styles.emplace_back(index, l.style);
         }
         Vec3 dir;
         if (spot_direction(e, l, targets, dir, out.warnings)) make_spot(e, dir, l);
@@ -179,6 +181,24 @@ bool light_settings_from_entities(const std::string& text, LightSettings& out, s
     }
     for (const auto& [key, count] : ignored)
         out.warnings.push_back("\"" + key + "\" (on " + std::to_string(count) + " entities) is not supported; ignored");
+    return true;
+}
+
+bool write_assigned_styles(std::string& text, const LightSettings& settings, std::string& error) {
+    if (settings.assigned_styles.empty()) return true;
+    std::vector<EntityKeys> entities;
+    if (!parse_entity_text(text, entities, error)) return false;
+    for (const auto& [index, style] : settings.assigned_styles) {
+        if (index >= entities.size()) continue;
+        EntityKeys& keys = entities[index];
+        const auto it = std::find_if(keys.begin(), keys.end(), [](const auto& kv) { return kv.first == "style"; });
+        if (it != keys.end()) it->second = std::to_string(style);
+        else keys.emplace_back("style", std::to_string(style));
+    }
+    std::string rewritten;
+    for (const EntityKeys& keys : entities)
+        if (!append_entity_text(keys, rewritten, error)) return false;
+    text = std::move(rewritten);
     return true;
 }
 

@@ -21,11 +21,17 @@ struct LightSettings {
     DirtSettings dirt;
     std::vector<double> model_min_light;    // by model index: a brush entity's own minimum
     std::vector<double> texinfo_min_light;  // by texture info: from qbsp's side file
+    // Switchable lights given a style here: entity index in the text, style.
+    std::vector<std::pair<size_t, int>> assigned_styles;
     std::vector<std::string> warnings;
 };
 
 // Reads lights, spotlight targets, styles and the world's and brush entities' lighting keys.
 // False only when the text cannot be parsed.
 bool light_settings_from_entities(const std::string& entity_text, LightSettings& out, std::string& error);
+
+// Writes the styles given to switchable lights into their entities' "style" keys, so that the
+// game (or any engine) can switch them. Leaves the text as it is when there are none.
+bool write_assigned_styles(std::string& entity_text, const LightSettings& settings, std::string& error);
 
 }  // namespace mapc

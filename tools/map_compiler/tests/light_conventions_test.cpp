@@ -214,6 +214,9 @@ TEST(LightConventions, StyledAndSwitchableLightsWriteTheirOwnBlocks) {
     EXPECT_EQ(styles_at(bsp, {384, 256, 0}, kUp), (std::vector<int>{32, 33, 255, 255}));
     EXPECT_EQ(light_at(bsp, {384, 256, 0}, kUp, 0), 18);
     EXPECT_EQ(light_at(bsp, {384, 128, 0}, kUp, 1), 18);
+    // The switchable lights carry their styles in the entity text, for the game to switch them.
+    EXPECT_NE(bsp.entities.find("\"targetname\" \"lamp\"\n\"style\" \"32\"\n"), std::string::npos) << bsp.entities;
+    EXPECT_NE(bsp.entities.find("\"targetname\" \"other\"\n\"style\" \"33\"\n"), std::string::npos) << bsp.entities;
 }
 
 TEST(LightConventions, SwitchableLightsGetOneStyleFrom32PerName) {
