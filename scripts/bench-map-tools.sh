@@ -27,6 +27,12 @@ if [ -f "$real/lq_greenwood.map" ]; then
   "$root/build/tools/map_compiler/bench/mapc_bsp2wad" "$real/LQ_greenwood.bsp" "$work/texturefreedoom1.wad"
   time_run "qbsp lq_greenwood.map" "$tools/qbsp" -noverbose "$work/lq_greenwood.map" "$work/lq_greenwood.bsp"
   time_run "light lq_greenwood.bsp" "$tools/light" "$work/lq_greenwood.bsp"
+  reference="$root/../shared/testdata/reference/lq_greenwood.bsp"
+  if [ -f "$reference" ]; then
+    # The standard tools' build, re-lit: their own light took 0.13 s on it (reference/README.md).
+    cp "$reference" "$work/reference_greenwood.bsp"
+    time_run "light standard lq_greenwood.bsp" "$tools/light" "$work/reference_greenwood.bsp"
+  fi
 else
   echo "shared/testdata/real not found: skipping the real map"
 fi

@@ -18,15 +18,28 @@ namespace kel {
 namespace {
 
 // Vertex of the map buffer: the map vertex's position, normal and texture
-// coordinate, and its face's lightmap transform and atlas rectangle.
+// coordinate, and its face's lightmap transform, atlas rectangle and the light
+// style of each lightmap channel.
 struct MapVertex {
     glm::vec3 position;
     glm::vec3 normal;
     glm::vec2 uv;
     glm::vec4 lightmap_transform;
     std::uint16_t lightmap_rect[4];
+    std::uint8_t light_styles[4];
 };
-static_assert(sizeof(MapVertex) == 56);
+static_assert(sizeof(MapVertex) == 60);
+
+// A face of a lit map that has no lightmap got no light at all (lighting tools leave
+// such faces out): it reads this one black texel. Sky and liquids stay full bright.
+constexpr glm::vec4 kDarkTransform{1.0f, 1.0f, 0.0f, 0.0f};
+constexpr std::uint8_t kNormalStyleOnly[4] = {0, 255, 255, 255};
+
+bool face_is_dark(const BspResource& map, std::int32_t face) {
+    const bsp::Face& f = map.m_faces[face];
+    return map.m_num_light_maps > 0 && f.light_offset == -1 &&
+           (map.m_texture_info[f.texinfo].flags & 1u) == 0;  // not sky or liquid
+}
 
 const LightmapRecord* find_lightmap_record(const BspResource& map, std::int32_t face) {
     const auto it = std::lower_bound(map.m_lightmaps.begin(), map.m_lightmaps.end(), face,
@@ -57,6 +70,9 @@ GpuMesh upload_map_vertices(const std::vector<MapVertex>& vertices) {
     glEnableVertexArrayAttrib(vao, 4);
     glVertexArrayAttribIFormat(vao, 4, 4, GL_UNSIGNED_SHORT, offsetof(MapVertex, lightmap_rect));
     glVertexArrayAttribBinding(vao, 4, 0);
+    glEnableVertexArrayAttrib(vao, 5);
+    glVertexArrayAttribIFormat(vao, 5, 4, GL_UNSIGNED_BYTE, offsetof(MapVertex, light_styles));
+    glVertexArrayAttribBinding(vao, 5, 0);
     return gpu;
 }
 
@@ -136,11 +152,12 @@ void Renderer::upload_map_geometry(const BspResource& map) {
     for (const LightmapRecord& record : map.m_lightmaps) {
         sizes.push_back(record_is_usable(record) ? glm::ivec2(record.width, record.height) : glm::ivec2(0));
     }
+    sizes.push_back(glm::ivec2(1));  // the dark texel, last
     GLint max_texture_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
     // Rectangles travel as 16-bit integers in the vertex buffer.
     const LightmapAtlasLayout layout = pack_lightmap_atlas(sizes, std::clamp<GLint>(max_texture_size, 1, 65535));
-    for (std::size_t n = 0; n < sizes.size(); ++n) {
+    for (std::size_t n = 0; n < map.m_lightmaps.size(); ++n) {
         if (!layout.placed[n] && sizes[n] != glm::ivec2(0)) {
             log_format(LOG_WARNING, "Lightmap of face %d does not fit the lightmap atlas; the face is drawn unlit",
                        map.m_lightmaps[n].face_index);
@@ -175,12 +192,17 @@ void Renderer::upload_map_geometry(const BspResource& map) {
 
             glm::vec4 transform(0.0f);
             glm::ivec4 rect(0);
+            const std::uint8_t* styles = kNormalStyleOnly;
             if (const LightmapRecord* record = find_lightmap_record(map, face)) {
                 const std::size_t n = std::size_t(record - map.m_lightmaps.data());
                 if (layout.placed[n]) {
                     transform = record->uv_to_lightmap;
                     rect = {layout.origins[n], record->width, record->height};
+                    styles = record->styles;
                 }
+            } else if (face_is_dark(map, face) && layout.placed.back()) {
+                transform = kDarkTransform;
+                rect = {layout.origins.back(), 1, 1};
             }
 
             auto [it, added] = group_of_texture.try_emplace(texture, groups.size());
@@ -192,7 +214,8 @@ void Renderer::upload_map_geometry(const BspResource& map) {
             for (const Vertex& v : triangles) {
                 group.push_back({v.position, v.normal, v.uv, transform,
                                  {std::uint16_t(rect.x), std::uint16_t(rect.y), std::uint16_t(rect.z),
-                                  std::uint16_t(rect.w)}});
+                                  std::uint16_t(rect.w)},
+                                 {styles[0], styles[1], styles[2], styles[3]}});
             }
             m_map_polygon_textures.push_back(texture);
             m_map_polygon_lightmap_rects.push_back(rect);

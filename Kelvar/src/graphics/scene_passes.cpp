@@ -6,6 +6,7 @@
 #include "graphics/gl_includes.h"
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
+#include "kel/graphics/light_styles.h"
 #include "kel/graphics/renderer.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
@@ -42,8 +43,10 @@ GLenum primitive_mode(const ShaderProgram& program) { return program.tessellated
 
 }  // namespace
 
-void Renderer::tick(float) {
+void Renderer::tick(float dt) {
     make_context_current();
+    m_light_style_time += double(dt);
+    m_frame_uniforms_data->style_constants = packed_light_styles(m_light_style_time);
     m_frame_uniforms_data->light_count = std::int32_t(m_point_lights.size());
     if (!m_point_lights.empty()) {
         std::memcpy(m_frame_uniforms_data->lights, m_point_lights.data(),

@@ -141,16 +141,13 @@ bool build_lightmap_records(BspResource& map) {
         record.channels = 4;
         set_box_size(record, b, map.m_planes[face.plane].type);
 
-        // Every style at full strength, as a level looks with its switchable lights
-        // on: a face lit only by such lights would otherwise stay black.
-        record.pixels.resize(block_size * 4);
+        // One channel per style block: the renderer scales each by its style's
+        // brightness of the moment (switchable styles stay fully on).
+        record.pixels.assign(block_size * 4, 0);
         const std::uint8_t* light = map.m_light_maps + first;
-        for (std::uint64_t i = 0; i < block_size; ++i) {
-            unsigned sum = 0;
-            for (std::uint64_t k = 0; k < blocks; ++k) sum += light[k * block_size + i];
-            std::uint8_t* texel = &record.pixels[i * 4];
-            texel[0] = texel[1] = texel[2] = std::uint8_t(std::min(sum, 255u));
-            texel[3] = 255;
+        for (std::uint64_t k = 0; k < blocks; ++k) {
+            record.styles[k] = face.styles[k] == kUnusedStyle ? 0 : face.styles[k];  // a face naming none: style 0
+            for (std::uint64_t i = 0; i < block_size; ++i) record.pixels[i * 4 + k] = light[k * block_size + i];
         }
 
         // Sample (i, j) sits at texture coordinates texture_mins + 16 * (i, j); texel

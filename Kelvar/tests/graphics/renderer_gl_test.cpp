@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <array>
 #include <fstream>
 #include <memory>
 
@@ -93,7 +94,10 @@ protected:
     // offset 0 of `lighting`, the second (y 32..48) from `second_light_offset`
     // (-1: unlit). Opens the renderer and uploads the map.
     ResourceHandle load_two_strips(const std::string& file, std::int32_t second_light_offset,
-                                   const std::vector<std::uint8_t>& lighting) {
+                                   const std::vector<std::uint8_t>& lighting,
+                                   std::array<std::uint8_t, 4> first_styles = {0, 255, 255, 255},
+                                   std::array<std::uint8_t, 4> second_styles = {0, 255, 255, 255},
+                                   std::uint32_t second_texinfo_flags = 0) {
         test::WadWriter archive;
         archive.add_texture("wall", 2, 2, {64, 64, 64, 64});
         archive.write("test.wad");
@@ -101,7 +105,11 @@ protected:
         const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
         // Corners clockwise seen from above, so the faces look up.
         w.add_face({{0, 0, 0}, {0, 16, 0}, {64, 16, 0}, {64, 0, 0}}, info, 2, 0);
-        w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, info, 2, second_light_offset);
+        const auto second_info = second_texinfo_flags ? w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0) : info;
+        w.texinfo[std::size_t(second_info)].flags = second_texinfo_flags;
+        w.add_face({{0, 32, 0}, {0, 48, 0}, {64, 48, 0}, {64, 32, 0}}, second_info, 2, second_light_offset);
+        std::copy(first_styles.begin(), first_styles.end(), w.faces[0].styles);
+        std::copy(second_styles.begin(), second_styles.end(), w.faces[1].styles);
         w.lighting = lighting;
         w.add_model(0, 2, {0, 0, 0}, {64, 48, 0});
         w.write(file);
@@ -458,12 +466,14 @@ TEST_F(RendererGl, OrderedDitherLandsOnFiveBitLevelsWhateverTheStoreRounds) {
     }
 }
 
-// The map program too: the unlit strip's texel (64, 191, 32) lies 78 %, 22 % and
+// The map program too: the full-bright strip's texel (64, 191, 32) lies 78 %, 22 % and
 // 89 % of the way from the 5-bit level below to the one above, and so many of its
-// pixels show the upper level.
+// pixels show the upper level. (A sky or liquid face is full bright in a lit map.)
 TEST_F(RendererGl, AnUnlitMapTexelDithersInTheShareOfEachChannel) {
     test::LogCapture log;
-    ASSERT_NO_FATAL_FAILURE(load_two_strips("dither.bsp", -1, std::vector<std::uint8_t>(10, 128)));
+    constexpr std::uint32_t kSkyOrLiquid = 1;
+    ASSERT_NO_FATAL_FAILURE(load_two_strips("dither.bsp", -1, std::vector<std::uint8_t>(10, 128), {0, 255, 255, 255},
+                                            {0, 255, 255, 255}, kSkyOrLiquid));
     renderer->begin_frame();
     look_down_wide({32, 24, 60}, {32, 24, 0});
     renderer->tick(0.0f);
@@ -627,10 +637,12 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     ASSERT_NO_FATAL_FAILURE(map = load_two_strips("strip.bsp", -1, lighting));
     ASSERT_EQ(renderer->m_map_polygon_textures.size(), 2u);
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
-    // One lightmap of 5 x 2 samples in the atlas; the unlit face has none.
+    // One lightmap of 5 x 2 samples in the atlas; the unlit face reads the one
+    // black texel beside it.
     EXPECT_NE(renderer->m_map_lightmap_atlas, 0u);
     EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[0], glm::ivec4(0, 0, 5, 2));
-    EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[1], glm::ivec4(0));
+    EXPECT_EQ(glm::ivec2(renderer->m_map_polygon_lightmap_rects[1].z, renderer->m_map_polygon_lightmap_rects[1].w),
+              glm::ivec2(1, 1));
     EXPECT_EQ(renderer->m_map_polygon_vertex_counts[0], 6u);
     // Both faces share their texture: one buffer, one draw.
     ASSERT_EQ(renderer->m_map_draws.size(), 1u);
@@ -642,11 +654,12 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     const auto pixels = scene_pixels();
     save("kelvar_map_strip.png", pixels, 640, 360);
 
-    // Unlit face: the texel as it is. Lit face: texel * light * 2, the light
+    // Unlit face of a lit map: no light reached it, black (full bright is for
+    // sky, liquids and maps without light). Lit face: texel * light * 2, the light
     // blended between the samples around the point. Dithered 5-bit output is
     // within one step (255 / 31) of the exact value.
     const float step = 255.0f / 31.0f + 0.5f;
-    EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 40.0f, 0.0f})).r, 64, step);
+    EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 40.0f, 0.0f})).r, 0, step);
     const struct {
         float x;
         float light;
@@ -662,6 +675,43 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     EXPECT_EQ(renderer->m_map_polygon_textures.size(), 2u);
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
     EXPECT_EQ(renderer->m_map_vertex_count, 12u);
+}
+
+// Sky and liquid faces (texture flag 1) have no lightmap even in a lit map and
+// stay full bright, unlike other faces without one.
+TEST_F(RendererGl, SkyAndLiquidFacesOfALitMapStayFullBright) {
+    const std::vector<std::uint8_t> lighting(10, 60);
+    ASSERT_NO_FATAL_FAILURE(load_two_strips("sky.bsp", -1, lighting, {0, 255, 255, 255}, {0, 255, 255, 255}, 1));
+    EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[1], glm::ivec4(0));
+    renderer->begin_frame();
+    look_down_wide({32, 24, 60}, {32, 24, 0});
+    renderer->tick(0.0f);
+    const auto pixels = scene_pixels();
+    const float step = 255.0f / 31.0f + 0.5f;
+    EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 40.0f, 0.0f})).r, 64, step);
+    EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 8.0f, 0.0f})).r, 64.0f * 60.0f / 255.0f * 2.0f, step);
+}
+
+// Light styles: the first strip stores normal light (style 0) and the strobe of
+// style 4 ("mamama...": normal, dark, normal every tenth of a second), the second
+// strip a switchable light (style 32), which stays on. All blocks are 60.
+TEST_F(RendererGl, AnimatedLightStylesChangeTheirBlocksOverTimeAndSwitchableStylesStayOn) {
+    const std::vector<std::uint8_t> lighting(30, 60);
+    ASSERT_NO_FATAL_FAILURE(load_two_strips("styles.bsp", 20, lighting, {0, 4, 255, 255}, {32, 255, 255, 255}));
+    const float step = 255.0f / 31.0f + 0.5f;
+    const float one_block = 64.0f * 60.0f / 255.0f * 2.0f;
+    const struct {
+        float dt;
+        float first, second;
+    } frames[] = {{0.0f, 2.0f * one_block, one_block}, {0.1f, one_block, one_block}, {0.1f, 2.0f * one_block, one_block}};
+    for (const auto& frame : frames) {
+        renderer->begin_frame();
+        look_down_wide({32, 24, 60}, {32, 24, 0});
+        renderer->tick(frame.dt);
+        const auto pixels = scene_pixels();
+        EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 8.0f, 0.0f})).r, frame.first, step) << frame.dt;
+        EXPECT_NEAR(scene_at(pixels, pixel_of({32.0f, 40.0f, 0.0f})).r, frame.second, step) << frame.dt;
+    }
 }
 
 // Lightmaps share one atlas texture: a dark face and a bright face whose images

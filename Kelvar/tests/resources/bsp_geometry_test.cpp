@@ -113,10 +113,11 @@ TEST_F(BspGeometry, LightmapHoldsTheSampleGridAndTheOldBoxSize) {
     ASSERT_EQ(r.width, 4);
     ASSERT_EQ(r.height, 3);
     ASSERT_EQ(r.pixels.size(), 48u);
+    // One style (0): its block in the first channel, the other channels empty.
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(r.pixels[i * 4 + 0], 10 * i + 5);
-        EXPECT_EQ(r.pixels[i * 4 + 2], 10 * i + 5);
-        EXPECT_EQ(r.pixels[i * 4 + 3], 255);
+        EXPECT_EQ(r.pixels[i * 4 + 1], 0);
+        EXPECT_EQ(r.pixels[i * 4 + 3], 0);
     }
     // The vertex at s = 32, t = 16 (uv = s / 64) must sample texel (2, 1) at its centre.
     const glm::vec2 uv(32.0f / 64.0f, 16.0f / 64.0f);
@@ -132,9 +133,9 @@ TEST_F(BspGeometry, LightmapHoldsTheSampleGridAndTheOldBoxSize) {
     EXPECT_EQ(texture->pixels, r.pixels.data());
 }
 
-// Styles (5, 0, 32): each texel is the sum of the three 4 x 3 blocks, clamped to
-// 255; the unused fourth slot adds nothing.
-TEST_F(BspGeometry, LightmapSumsEveryStyleBlockClampedAndHandlesNegativeTextureSpace) {
+// Styles (5, 0, 32): each of the three 4 x 3 blocks goes to its own channel, in
+// the face's order, with the styles beside them; the unused fourth channel is 0.
+TEST_F(BspGeometry, LightmapKeepsEachStyleBlockInItsOwnChannelAndHandlesNegativeTextureSpace) {
     BspWriter w = one_face_map();
     w.texinfo[0].s_offset = -40;  // s from -40 to 0: samples at -48 .. 0
     w.faces[0].styles[0] = 5;
@@ -151,11 +152,12 @@ TEST_F(BspGeometry, LightmapSumsEveryStyleBlockClampedAndHandlesNegativeTextureS
     const LightmapRecord& r = map->m_lightmaps.at(0);
     EXPECT_EQ(r.texture_mins, glm::vec2(-48.0f, 0.0f));
     ASSERT_EQ(r.pixels.size(), 48u);
-    const std::uint8_t expected[12] = {0, 60, 255, 255, 3, 0, 0, 0, 0, 0, 0, 21};
+    EXPECT_EQ(std::vector<int>(r.styles, r.styles + 4), (std::vector<int>{5, 0, 32, 255}));
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(r.pixels[i * 4 + 0], expected[i]) << i;
-        EXPECT_EQ(r.pixels[i * 4 + 1], expected[i]) << i;
-        EXPECT_EQ(r.pixels[i * 4 + 3], 255) << i;
+        EXPECT_EQ(r.pixels[i * 4 + 0], style_5[i]) << i;
+        EXPECT_EQ(r.pixels[i * 4 + 1], style_0[i]) << i;
+        EXPECT_EQ(r.pixels[i * 4 + 2], style_32[i]) << i;
+        EXPECT_EQ(r.pixels[i * 4 + 3], 0) << i;
     }
 }
 

@@ -126,7 +126,7 @@ TEST_P(RealMaps, SampleGridsTileTheLightingLumpAsTheToolWroteIt) {
     EXPECT_EQ(mismatches, 0);
 
     // Each lightmap texel holds the light the tool computed at the same texture
-    // point (all its styles summed, clamped), and the shader lookup of that point
+    // point (style block k in channel k), and the shader lookup of that point
     // lands on the texel's centre.
     for (const LightmapRecord& r : map->m_lightmaps) {
         const bsp::Face& f = map->m_faces[r.face_index];
@@ -136,10 +136,10 @@ TEST_P(RealMaps, SampleGridsTileTheLightingLumpAsTheToolWroteIt) {
         const std::size_t block = std::size_t(r.width) * std::size_t(r.height);
         for (int j = 0; j < r.height; ++j) {
             for (int i = 0; i < r.width; ++i) {
-                int light = 0;
-                for (int k = 0; k < std::max(styles, 1); ++k)
-                    light += map->m_light_maps[f.light_offset + k * block + std::size_t(j * r.width + i)];
-                ASSERT_EQ(r.pixels[(j * r.width + i) * 4], std::min(light, 255));
+                for (int k = 0; k < std::max(styles, 1); ++k) {
+                    ASSERT_EQ(r.pixels[(j * r.width + i) * 4 + k],
+                              map->m_light_maps[f.light_offset + k * block + std::size_t(j * r.width + i)]);
+                }
                 const glm::vec2 st = r.texture_mins + 16.0f * glm::vec2(i, j);
                 const glm::vec2 uv = st / glm::max(size, glm::vec2(1.0f));
                 const glm::vec2 lm = uv * glm::vec2(r.uv_to_lightmap) + glm::vec2(r.uv_to_lightmap.z, r.uv_to_lightmap.w);
@@ -152,7 +152,8 @@ TEST_P(RealMaps, SampleGridsTileTheLightingLumpAsTheToolWroteIt) {
 }
 
 // Face 2050 of lq_fw1 is lit only by switchable lights (styles 32 and 5); its
-// normal-light block is black (no sample above 1), yet the face must not be.
+// normal-light block is black (no sample above 1), yet the face must not be: the
+// switchable style's block keeps its channel, which the renderer keeps fully on.
 TEST(RealMapLightStyles, AFaceLitOnlyBySwitchableLightsIsNotBlack) {
     KEL_REQUIRE_REAL_DATA(real);
     BspResource* map = arena_new<BspResource>();
@@ -169,10 +170,10 @@ TEST(RealMapLightStyles, AFaceLitOnlyBySwitchableLightsIsNotBlack) {
     const std::uint8_t* light = map->m_light_maps + face.light_offset;
     EXPECT_LE(*std::max_element(light + block, light + 2 * block), 1);
 
+    EXPECT_EQ(std::vector<int>(record->styles, record->styles + 4), (std::vector<int>{32, 0, 5, 255}));
     int brightest = 0;
     for (std::size_t i = 0; i < block; ++i) {
-        const int expected = std::min(light[i] + light[block + i] + light[2 * block + i], 255);
-        EXPECT_EQ(record->pixels[i * 4], expected) << i;
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(record->pixels[i * 4 + k], light[k * block + i]) << i;
         brightest = std::max<int>(brightest, record->pixels[i * 4]);
     }
     EXPECT_GT(brightest, 32);

@@ -45,6 +45,8 @@ in vec3 view_position;
 flat in vec4 face_lightmap_transform;
 // This face's lightmap in the atlas: first texel and size.
 flat in ivec4 face_lightmap_rect;
+// Light style of each lightmap channel (255: unused).
+flat in uvec4 face_light_styles;
 out vec4 colour;
 
 layout(binding = 2) uniform samplerCubeArray shadow_maps;
@@ -109,16 +111,33 @@ vec3 dither_to_5_bits(vec3 colour) {
 // The light tool's samples sit at texel centres; blend the four around the
 // fragment in the shader (the atlas itself is sampled nearest), never reaching
 // past the edge of the face's own lightmap.
-vec3 smooth_lightmap(vec2 lightmap_uv, ivec4 rect) {
+vec4 smooth_lightmap(vec2 lightmap_uv, ivec4 rect) {
     ivec2 size = rect.zw;
     vec2 p = lightmap_uv * vec2(size) - 0.5;
     vec2 cell = floor(p);
     vec2 f = p - cell;
     ivec2 lo = clamp(ivec2(cell), ivec2(0), size - 1) + rect.xy;
     ivec2 hi = clamp(ivec2(cell) + 1, ivec2(0), size - 1) + rect.xy;
-    vec3 bottom = mix(texelFetch(lightmap_atlas, lo, 0).rgb, texelFetch(lightmap_atlas, ivec2(hi.x, lo.y), 0).rgb, f.x);
-    vec3 top = mix(texelFetch(lightmap_atlas, ivec2(lo.x, hi.y), 0).rgb, texelFetch(lightmap_atlas, hi, 0).rgb, f.x);
+    vec4 bottom = mix(texelFetch(lightmap_atlas, lo, 0), texelFetch(lightmap_atlas, ivec2(hi.x, lo.y), 0), f.x);
+    vec4 top = mix(texelFetch(lightmap_atlas, ivec2(lo.x, hi.y), 0), texelFetch(lightmap_atlas, hi, 0), f.x);
     return mix(bottom, top, f.y);
+}
+
+// Brightness of a light style now: styles 0-11 animate (their letters, 'm' = 12 =
+// normal, packed five bits each into style_constants by the renderer); the others
+// (switchable lights) stay on; 255 marks an unused channel.
+float style_brightness(uint style) {
+    if (style == 255u) return 0.0;
+    if (style >= 12u) return 1.0;
+    uint letters = uint(style_constants[style / 4u]);
+    return float((letters >> (5u * (style % 4u))) & 31u) / 12.0;
+}
+
+// Each lightmap channel holds one style's light.
+float styled_light(vec4 channels, uvec4 styles) {
+    vec4 scale = vec4(style_brightness(styles.x), style_brightness(styles.y), style_brightness(styles.z),
+                      style_brightness(styles.w));
+    return min(dot(channels, scale), 1.0);
 }
 
 void main() {
@@ -126,7 +145,8 @@ void main() {
     bool has_lightmap = face_lightmap_transform.x != 0.0 || face_lightmap_transform.y != 0.0;
     // Lighting tools store 0..255 with mid-grey as full brightness: double it.
     vec3 baked = has_lightmap
-        ? smooth_lightmap(uv * face_lightmap_transform.xy + face_lightmap_transform.zw, face_lightmap_rect) * 2.0
+        ? vec3(styled_light(smooth_lightmap(uv * face_lightmap_transform.xy + face_lightmap_transform.zw,
+                                            face_lightmap_rect), face_light_styles) * 2.0)
         : vec3(1.0);
     vec3 light = baked;
 #ifndef WITHOUT_POINT_LIGHTS

@@ -8,6 +8,8 @@ layout(location = 2) in vec2 texture_coordinate;
 layout(location = 3) in vec4 lightmap_transform;
 // The face's lightmap in the atlas: first texel (x, y) and size (z, w) in texels.
 layout(location = 4) in uvec4 lightmap_rect;
+// Light style of each lightmap channel (255: unused).
+layout(location = 5) in uvec4 light_styles;
 
 out vec3 world_position;
 out vec3 world_normal;
@@ -15,6 +17,7 @@ out vec2 uv;
 out vec3 view_position;
 flat out vec4 face_lightmap_transform;
 flat out ivec4 face_lightmap_rect;
+flat out uvec4 face_light_styles;
 
 struct GpuPointLight {
     vec4 colour_range;  // colour in xyz, range in w
@@ -49,6 +52,7 @@ void main() {
     uv = texture_coordinate;
     face_lightmap_transform = lightmap_transform;
     face_lightmap_rect = ivec4(lightmap_rect);
+    face_light_styles = light_styles;
     vec4 view_space = view * vec4(world_position, 1.0);
     view_position = view_space.xyz;
     gl_Position = projection * view_space;

@@ -13,6 +13,9 @@ std::string lower(std::string s) {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Where the squares that sides are cut from end (base_winding), less a margin.
+constexpr double kWorldEdge = kWorldExtent - 1.0;
+
 Contents liquid_contents(const std::string& lname) {
     if (lname.find("lava") != std::string::npos) return Contents::Lava;
     if (lname.find("slime") != std::string::npos) return Contents::Slime;
@@ -39,7 +42,10 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
     std::vector<const BrushSide*> sides;
     for (const BrushSide& side : source.sides) {
         Plane p;
-        if (!plane_from_points(side.points[0], side.points[1], side.points[2], p)) continue;
+        if (!plane_from_points(side.points[0], side.points[1], side.points[2], p)) {
+            reason = "has a side whose three points lie on one line (line " + std::to_string(side.line) + ")";
+            return false;
+        }
         // Beyond the world's extent (or not finite): no brush of the world can use it.
         if (!(std::fabs(p.dist) <= kWorldExtent)) {
             reason = "lies outside the world: a side's plane is beyond " + std::to_string(int(kWorldExtent)) +
@@ -94,6 +100,15 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
     if (out.faces.size() < 4) {
         reason = "encloses no volume";
         return false;
+    }
+    // Sides are cut from squares the size of the world: a brush still reaching that far is open
+    // (a side is missing) or lies beyond the world, and is not stretched to its edge.
+    for (int k = 0; k < 3; ++k) {
+        if (!(out.bounds.mins[k] > -kWorldEdge && out.bounds.maxs[k] < kWorldEdge)) {
+            reason = "reaches the edge of the world (" + std::to_string(int(kWorldExtent)) +
+                     " units): a side is missing, or the brush lies beyond the world";
+            return false;
+        }
     }
     if (any_clip || any_nonvisual) {
         out.kind = BrushKind::NonVisual;

@@ -26,6 +26,7 @@ struct BrushFace {
     TexVecs tex;
     bool visible = true;  // false for faces dropped by their texture (skip, clip, trigger ...)
     bool special = false; // sky and liquids: no lightmap, no subdivision
+    double min_light = 0; // the entity's "_minlight" (0 = none), carried to light
 };
 
 struct Brush {

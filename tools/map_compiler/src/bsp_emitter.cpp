@@ -1,6 +1,7 @@
 #include "bsp_emitter.h"
 
 #include "face_merge.h"
+#include "placeholder_texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,16 +119,17 @@ void BspEmitter::add_animation_frames(const std::string& name) {
     }
 }
 
-int BspEmitter::texinfo_for(const BrushFace& face, std::string& error) {
+int BspEmitter::texinfo_for(const BrushFace& face) {
     auto it = m_texture_index.find(face.texture);
     if (it == m_texture_index.end()) {
         const MipTextureData* tex = m_library.find(face.texture);
-        if (!tex) {
-            error = "texture \"" + face.texture + "\" was not found in the map's wad archives";
-            return -1;
-        }
         it = m_texture_index.emplace(face.texture, static_cast<int>(m_out.textures.size())).first;
-        m_out.textures.push_back(tex->record);
+        if (tex) {
+            m_out.textures.push_back(tex->record);
+        } else {
+            m_out.textures.push_back(placeholder_texture(face.texture).record);
+            m_missing_textures.push_back(face.texture);
+        }
         if (face.texture.size() > 1 && face.texture[0] == '+') add_animation_frames(face.texture);
     }
     bsp::TexInfo ti{};
@@ -139,10 +141,14 @@ int BspEmitter::texinfo_for(const BrushFace& face, std::string& error) {
     ti.t_offset = static_cast<float>(face.tex.t_offset);
     ti.texture = static_cast<std::uint32_t>(it->second);
     ti.flags = face.special ? TEX_SPECIAL : 0;
-    std::vector<float> key(10);
+    std::vector<float> key(11);
     std::memcpy(key.data(), &ti, 40);
+    key[10] = static_cast<float>(face.min_light);
     auto [pos, inserted] = m_texinfo_index.emplace(std::move(key), static_cast<int>(m_out.texinfo.size()));
-    if (inserted) m_out.texinfo.push_back(ti);
+    if (inserted) {
+        m_out.texinfo.push_back(ti);
+        m_texinfo_min_light.push_back(face.min_light);
+    }
     return pos->second;
 }
 
@@ -258,11 +264,7 @@ int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Bru
     std::map<std::pair<int, int>, std::vector<const FaceFragment*>> groups;
     for (const FaceFragment& frag : node.faces) {
         const BrushFace& src = brushes[static_cast<size_t>(frag.brush)].faces[static_cast<size_t>(frag.side)];
-        const int texinfo = texinfo_for(src, error);
-        if (texinfo < 0) {
-            error += " (brush at line " + std::to_string(brushes[static_cast<size_t>(frag.brush)].line) + ")";
-            return -1;
-        }
+        const int texinfo = texinfo_for(src);
         groups[{frag.plane, texinfo}].push_back(&frag);
     }
     std::vector<Winding> pieces, merged;

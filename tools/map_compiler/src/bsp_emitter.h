@@ -23,14 +23,20 @@ class BspEmitter {
 public:
     BspEmitter(PlaneSet& planes, const TextureLibrary& textures, BspData& out);
 
-    // Adds one model (its tree over the given brushes). False with a message on a missing texture.
+    // Adds one model (its tree over the given brushes). False with a message when a limit is passed.
     bool emit_model(const Tree& tree, const std::vector<Brush>& brushes, const Bounds& bounds, std::string& error);
+
+    // Textures found in no archive, in order of first use: their faces got a placeholder.
+    const std::vector<std::string>& missing_textures() const { return m_missing_textures; }
+
+    // Minimum light of each texture info (0 = none): faces with one get texture infos of their own.
+    const std::vector<double>& texinfo_min_light() const { return m_texinfo_min_light; }
 
 private:
     void emit_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo);
     int emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error);
     int file_child(const Tree& tree, int ref, const std::vector<Brush>& brushes, std::string& error);
-    int texinfo_for(const BrushFace& face, std::string& error);
+    int texinfo_for(const BrushFace& face);
     void add_animation_frames(const std::string& name);
     int vertex_index(Vec3 p);
     int surfedge_for(int a, int b);
@@ -45,6 +51,8 @@ private:
 
     std::map<std::string, int> m_texture_index;
     std::map<std::vector<float>, int> m_texinfo_index;
+    std::vector<double> m_texinfo_min_light;
+    std::vector<std::string> m_missing_textures;
     std::unordered_map<std::int64_t, std::vector<int>> m_vertex_lookup;
     std::unordered_map<std::uint64_t, int> m_edge_by_vertices;  // edges first used a -> b
     std::unordered_map<int, bool> m_edge_reverse_used;

@@ -8,6 +8,7 @@
 
 #include "map_formats.h"
 #include "lighting.h"
+#include "min_light_file.h"
 
 int main(int argc, char** argv) {
     bool verbose = true;
@@ -34,6 +35,12 @@ int main(int argc, char** argv) {
     mapc::LightStats stats;
     bool ok = mapc::read_bsp(path, bsp, error);
     if (ok && !mapc::light_settings_from_entities(bsp.entities, settings, error)) error = path + ": " + error, ok = false;
+    if (ok) {
+        mapc::read_min_light_file(mapc::min_light_file_path(path), bsp.texinfo.size(), settings.texinfo_min_light,
+                            stats.warnings);
+        stats.warnings.insert(stats.warnings.end(), settings.warnings.begin(), settings.warnings.end());
+    }
+    if (ok && !mapc::write_assigned_styles(bsp.entities, settings, error)) error = path + ": " + error, ok = false;
     if (ok && !mapc::light_bsp(bsp, settings, threads, stats, error)) error = path + ": " + error, ok = false;
     if (ok) ok = mapc::write_bsp(path, bsp, error);
     for (const std::string& w : stats.warnings) std::fprintf(stderr, "light: warning: %s: %s\n", path.c_str(), w.c_str());
@@ -43,8 +50,8 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (verbose) {
-        std::printf("light: %s: %zu lights, %zu faces lit, %zu samples, %.2f s\n", path.c_str(), stats.lights,
-                    stats.lit_faces, stats.samples, seconds);
+        std::printf("light: %s: %zu lights, %zu faces lit, %zu dark, %zu samples, %.2f s\n", path.c_str(),
+                    stats.lights, stats.lit_faces, stats.dark_faces, stats.samples, seconds);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,192 +10,193 @@
 #include <thread>
 
 #include "bsp_emitter.h"
+#include "dirt.h"
+#include "face_samples.h"
+#include "light_trace.h"
 #include "map_formats.h"
 
 namespace mapc {
 namespace {
 
-constexpr double kSampleSpacing = 16.0;
-constexpr double kRangeScale = 0.5;
-constexpr double kAngleScale = 0.5;
+// Light below this (before the range scale) is not worth a trace: lights whose falloff never
+// ends are cut off where they fall under it.
+constexpr double kLightGate = 0.5;
+// Sunlight is looked for this far towards the sky.
+constexpr double kSunTraceDistance = 65536.0;
+constexpr int kMaxFaceStyles = 4;
+constexpr std::uint8_t kNoStyle = 255;
 
-bool parse_vec(const std::string& s, Vec3& out) {
-    const char* p = s.c_str();
-    for (int i = 0; i < 3; ++i) {
-        char* end = nullptr;
-        out[i] = std::strtod(p, &end);
-        if (end == p) return false;
-        p = end;
-    }
-    return true;
-}
-
-bool parse_number(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end != s.c_str() && std::isfinite(out);
-}
-
-Vec3 to_vec(const float v[3]) { return {v[0], v[1], v[2]}; }
-
-struct FaceFrame {
-    Vec3 normal;
-    double dist = 0;
-    Vec3 s, t;
-    double s_offset = 0, t_offset = 0;
-    Winding polygon;
+// One face's light: the summed light of each style, before the range scale.
+struct StyleSamples {
+    int style = 0;
+    std::vector<double> light;
 };
 
-FaceFrame face_frame(const BspData& b, size_t face) {
-    const bsp::Face& f = b.faces[face];
-    FaceFrame fr;
-    const bsp::Plane& p = b.planes[f.plane];
-    fr.normal = to_vec(p.normal);
-    fr.dist = p.distance;
-    if (f.side) { fr.normal = -fr.normal; fr.dist = -fr.dist; }
-    const bsp::TexInfo& ti = b.texinfo[f.texinfo];
-    fr.s = to_vec(ti.s);
-    fr.t = to_vec(ti.t);
-    fr.s_offset = ti.s_offset;
-    fr.t_offset = ti.t_offset;
-    for (int i = 0; i < f.edge_count; ++i) {
-        const std::int32_t e = b.surfedges[static_cast<size_t>(f.first_edge + i)];
-        const bsp::Edge& edge = b.edges[static_cast<size_t>(std::abs(e))];
-        const bsp::Vertex& v = b.vertices[edge.v[e >= 0 ? 0 : 1]];
-        fr.polygon.push_back({v.x, v.y, v.z});
+struct FaceLight {
+    std::uint8_t styles[kMaxFaceStyles] = {kNoStyle, kNoStyle, kNoStyle, kNoStyle};
+    std::vector<std::uint8_t> blocks;  // one grid per used style, in slot order
+    bool dropped_style = false;        // more than four styles reached the face
+};
+
+// The slot of a style, added when there is room (style 0 always has slot 0).
+std::vector<double>* style_slot(std::vector<StyleSamples>& slots, int style, size_t samples, bool& dropped) {
+    for (StyleSamples& s : slots)
+        if (s.style == style) return &s.light;
+    if (slots.size() == kMaxFaceStyles) {
+        dropped = true;
+        return nullptr;
     }
-    return fr;
+    slots.push_back({style, std::vector<double>(samples, 0.0)});
+    return &slots.back().light;
 }
 
-// The point on the face plane with texture coordinates (u, v); false if the axes are degenerate.
-bool texture_to_world(const FaceFrame& fr, double u, double v, Vec3& out) {
-    const Vec3 r0 = fr.s, r1 = fr.t, r2 = fr.normal;
-    const double b0 = u - fr.s_offset, b1 = v - fr.t_offset, b2 = fr.dist;
-    const double det = dot(r0, cross(r1, r2));
-    if (std::fabs(det) < 1e-9) return false;
-    // Cramer's rule with the rows as the system's equations.
-    const Vec3 c12 = cross(r1, r2), c20 = cross(r2, r0), c01 = cross(r0, r1);
-    out = (c12 * b0 + c20 * b1 + c01 * b2) * (1.0 / det);
-    return true;
-}
-
-// `steps` bounds the walk: a damaged tree may loop back on itself.
-bool line_clear(const BspData& b, int node, Vec3 p1, Vec3 p2, size_t& steps) {
-    while (node >= 0) {
-        if (steps == 0) return true;
-        --steps;
-        const bsp::Node& n = b.nodes[static_cast<size_t>(node)];
-        const bsp::Plane& pl = b.planes[static_cast<size_t>(n.plane)];
-        const Vec3 normal = to_vec(pl.normal);
-        const double front = dot(p1, normal) - pl.distance;
-        const double back = dot(p2, normal) - pl.distance;
-        constexpr double eps = 0.1;
-        if (front >= -eps && back >= -eps) { node = n.children[0]; continue; }
-        if (front < eps && back < eps) { node = n.children[1]; continue; }
-        const double frac = front / (front - back);
-        const Vec3 mid = p1 + (p2 - p1) * frac;
-        const int side = front < 0 ? 1 : 0;
-        if (!line_clear(b, n.children[side], p1, mid, steps)) return false;
-        node = n.children[side ^ 1];
-        p1 = mid;
+double distance_to_box(const Bounds& box, Vec3 p) {
+    double sum = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double out = std::max({box.mins[a] - p[a], p[a] - box.maxs[a], 0.0});
+        sum += out * out;
     }
-    const size_t leaf = static_cast<size_t>(-1 - node);
-    if (leaf >= b.leaves.size()) return true;
-    const std::int32_t c = b.leaves[leaf].contents;
-    return c != bsp::CONTENTS_SOLID && c != bsp::CONTENTS_SKY;
+    return std::sqrt(sum);
 }
 
-bool point_in_solid(const BspData& b, Vec3 p) {
-    int node = b.models[0].head_nodes[0];
-    for (size_t steps = b.nodes.size(); node >= 0; --steps) {
-        if (steps == 0) return false;  // a loop in a damaged tree
-        const bsp::Node& n = b.nodes[static_cast<size_t>(node)];
-        const bsp::Plane& pl = b.planes[static_cast<size_t>(n.plane)];
-        node = n.children[dot(p, to_vec(pl.normal)) - pl.distance >= 0 ? 0 : 1];
+// What every face's lighting reads: the map, its line tests, the settings and what is derived
+// from them once.
+struct LightingInputs {
+    const BspData& bsp;
+    const LightTrace& trace;
+    const LightSettings& settings;
+    std::vector<FaceFrame> sky_faces;  // for sunlight
+    std::vector<Vec3> dirt_rays;
+};
+
+// Ambient occlusion of a face's samples, worked out for a sample when a light first asks.
+class SampleDirt {
+public:
+    SampleDirt(const LightingInputs& in, const FaceFrame& fr, size_t samples)
+        : m_in(in), m_frame(fr), m_factor(samples, -1.0) {}
+    double at(size_t i, Vec3 p) {
+        if (m_factor[i] < 0)
+            m_factor[i] = dirt_factor(m_in.trace, p, m_frame.normal, m_in.settings.dirt, m_in.dirt_rays);
+        return m_factor[i];
     }
-    const size_t leaf = static_cast<size_t>(-1 - node);
-    return leaf < b.leaves.size() && b.leaves[leaf].contents == bsp::CONTENTS_SOLID;
-}
 
-std::vector<std::uint8_t> light_face(const BspData& b, size_t face, const LightSettings& settings,
-                                     const LightmapGrid& grid) {
-    const FaceFrame fr = face_frame(b, face);
-    const Vec3 centre = winding_center(fr.polygon) + fr.normal * 1.0;
-    std::vector<std::uint8_t> out(grid.bytes());
-    // Lights that can reach the face at all: in front of its plane and within range.
-    std::vector<const PointLight*> near;
+private:
+    const LightingInputs& m_in;
+    const FaceFrame& m_frame;
+    std::vector<double> m_factor;  // -1 until worked out
+};
+
+void add_point_lights(const LightingInputs& in, const FaceFrame& fr, const std::vector<std::pair<Vec3, bool>>& points,
+                      SampleDirt& dirt, std::vector<StyleSamples>& slots, bool& dropped) {
+    const LightSettings& settings = in.settings;
+    const LightTrace& trace = in.trace;
+    Bounds box;
+    for (const auto& [p, valid] : points)
+        if (valid) box.add(p);
+    if (box.empty()) return;
     for (const PointLight& l : settings.lights) {
+        // Only lights in front of the face's plane and within reach of its samples.
         const double plane_dist = dot(l.origin, fr.normal) - fr.dist;
-        if (plane_dist <= 0) continue;
-        if (l.value > 0 && plane_dist * l.wait > l.value) continue;
-        near.push_back(&l);
-    }
-    for (int t = 0; t < grid.size[1]; ++t) {
-        for (int s = 0; s < grid.size[0]; ++s) {
-            Vec3 p;
-            double total = 0;
-            if (texture_to_world(fr, grid.mins[0] + kSampleSpacing * s, grid.mins[1] + kSampleSpacing * t, p)) {
-                p = p + fr.normal * 1.0;
-                // Samples off the face's edge may sit inside a neighbouring wall: pull them in.
-                for (int step = 0; step < 8; ++step) {
-                    if (!point_in_solid(b, p) && segment_clear(b, centre, p)) break;
-                    p = p + (centre - p) * 0.25;
-                }
-                for (const PointLight* l : near) {
-                    const Vec3 to_light = l->origin - p;
-                    const double dist = length(to_light);
-                    double add = l->value - dist * l->wait;
-                    if (l->value > 0 ? add <= 0 : add >= 0) continue;
-                    const double cosine = dist > 0 ? dot(to_light, fr.normal) / dist : 1.0;
-                    add *= (1.0 - kAngleScale) + kAngleScale * cosine;
-                    if (!segment_clear(b, p, l->origin)) continue;
-                    total += add;
-                }
-            }
-            double value = total * kRangeScale;
-            if (std::isnan(value)) value = 0;  // NaN coordinates in a damaged map
-            value = std::clamp(std::max(value, settings.min_light), 0.0, 255.0);
-            out[static_cast<size_t>(t * grid.size[0] + s)] = static_cast<std::uint8_t>(value);
+        const double reach = light_reach(l, kLightGate);
+        if (plane_dist <= 0 || distance_to_box(box, l.origin) > reach) continue;
+        const double reach_squared = reach * reach;
+        std::vector<double>* slot = nullptr;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (!points[i].second) continue;
+            const Vec3 p = points[i].first;
+            const Vec3 to_light = l.origin - p;
+            const double dist_squared = dot(to_light, to_light);
+            if (dist_squared > reach_squared) continue;
+            const double dist = std::sqrt(dist_squared);
+            const Vec3 dir = dist > 0 ? to_light * (1.0 / dist) : fr.normal;
+            double add = falloff_value(l, dist) * angle_factor(l.angle_scale, dot(dir, fr.normal)) * spot_factor(l, -dir);
+            if (std::fabs(add) < kLightGate || !trace.clear(p, l.origin)) continue;
+            if (l.dirt) add *= dirt.at(i, p);
+            if (!slot && !(slot = style_slot(slots, l.style, points.size(), dropped))) break;
+            (*slot)[i] += add;
         }
+    }
+}
+
+bool is_sky_name(const std::string& name) {
+    return name.size() >= 3 && std::tolower(static_cast<unsigned char>(name[0])) == 's' &&
+           std::tolower(static_cast<unsigned char>(name[1])) == 'k' &&
+           std::tolower(static_cast<unsigned char>(name[2])) == 'y';
+}
+
+// Whether a trace that stopped at `hit` stopped at the sky: a sky leaf, or a solid one entered
+// through a sky face (compilers may fill the space behind the sky as solid).
+bool hit_sky(const std::vector<FaceFrame>& sky_faces, std::int32_t contents, Vec3 hit) {
+    if (contents == bsp::CONTENTS_SKY) return true;
+    if (contents != bsp::CONTENTS_SOLID) return false;
+    for (const FaceFrame& sky : sky_faces) {
+        if (std::fabs(dot(hit, sky.normal) - sky.dist) > 0.5) continue;
+        if (inside_polygon(sky, hit - sky.normal * (dot(hit, sky.normal) - sky.dist))) return true;
+    }
+    return false;
+}
+
+// Sunlight reaches the samples that see a sky face against its direction.
+void add_sunlight(const LightingInputs& in, const FaceFrame& fr, const std::vector<std::pair<Vec3, bool>>& points,
+                  SampleDirt& dirt, std::vector<double>& light) {
+    const LightSettings& settings = in.settings;
+    if (settings.sun_light == 0) return;
+    const double factor = settings.sun_light * angle_factor(settings.angle_scale, -dot(settings.sun_direction, fr.normal));
+    if (factor == 0) return;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!points[i].second) continue;
+        const Vec3 p = points[i].first;
+        Vec3 hit;
+        const std::int32_t contents = in.trace.first_hit(p, p - settings.sun_direction * kSunTraceDistance, hit);
+        if (hit_sky(in.sky_faces, contents, hit)) light[i] += factor * (settings.dirt.world ? dirt.at(i, p) : 1.0);
+    }
+}
+
+FaceLight light_face(const LightingInputs& in, size_t face, const LightmapGrid& grid, double min_light) {
+    const FaceFrame fr = face_frame(in.bsp, face);
+    const std::vector<std::pair<Vec3, bool>> points = sample_points(in.trace, fr, grid);
+    std::vector<StyleSamples> slots;
+    slots.push_back({0, std::vector<double>(points.size(), 0.0)});
+    FaceLight out;
+    SampleDirt dirt(in, fr, points.size());
+    add_point_lights(in, fr, points, dirt, slots, out.dropped_style);
+    add_sunlight(in, fr, points, dirt, slots[0].light);
+    for (double& v : slots[0].light) v = std::max(v, min_light);
+
+    int used = 0;
+    for (const StyleSamples& slot : slots) {
+        std::vector<std::uint8_t> bytes(slot.light.size());
+        bool any = false;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            double v = slot.light[i] * kRangeScale;
+            if (std::isnan(v)) v = 0;  // NaN coordinates in a damaged map
+            bytes[i] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+            any = any || bytes[i] != 0;
+        }
+        if (!any) continue;
+        out.styles[used++] = static_cast<std::uint8_t>(slot.style);
+        out.blocks.insert(out.blocks.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+// Minimum light of every face: the world's, its model's entity's or its texture info's, the highest.
+std::vector<double> face_min_light(const BspData& b, const LightSettings& settings) {
+    std::vector<double> out(b.faces.size(), settings.min_light);
+    for (size_t m = 0; m < b.models.size() && m < settings.model_min_light.size(); ++m) {
+        const auto& model = b.models[m];
+        for (std::int64_t f = model.first_face; f < std::int64_t(model.first_face) + model.face_count; ++f)
+            if (f >= 0 && static_cast<size_t>(f) < out.size())
+                out[static_cast<size_t>(f)] = std::max(out[static_cast<size_t>(f)], settings.model_min_light[m]);
+    }
+    for (size_t f = 0; f < out.size(); ++f) {
+        const size_t ti = b.faces[f].texinfo;
+        if (ti < settings.texinfo_min_light.size()) out[f] = std::max(out[f], settings.texinfo_min_light[ti]);
     }
     return out;
 }
 
 }  // namespace
-
-bool light_settings_from_entities(const std::string& text, LightSettings& out, std::string& error) {
-    std::vector<EntityKeys> entities;
-    if (!read_entity_keys(text, entities, error)) {
-        error = "entity text: " + error;
-        return false;
-    }
-    out = LightSettings{};
-    for (const EntityKeys& e : entities) {
-        const std::string cls = entity_value(e, "classname");
-        if (cls == "worldspawn") {
-            double v = 0;
-            if (parse_number(entity_value(e, "_minlight"), v) || parse_number(entity_value(e, "light"), v))
-                out.min_light = std::clamp(v, 0.0, 255.0);
-            continue;
-        }
-        if (cls.rfind("light", 0) != 0) continue;
-        PointLight l;
-        if (!parse_vec(entity_value(e, "origin"), l.origin)) continue;
-        double v;
-        if (parse_number(entity_value(e, "light"), v) || parse_number(entity_value(e, "_light"), v)) l.value = v;
-        if (parse_number(entity_value(e, "wait"), v) && v > 0) l.wait = v;
-        out.lights.push_back(l);
-    }
-    return true;
-}
-
-bool segment_clear(const BspData& b, Vec3 a, Vec3 c) {
-    if (b.models.empty()) return true;
-    // A well-formed tree is walked with at most one step per node.
-    size_t steps = 2 * b.nodes.size() + 16;
-    return line_clear(b, b.models[0].head_nodes[0], a, c, steps);
-}
 
 LightmapGrid lightmap_grid(const BspData& b, size_t face) {
     const bsp::Face& f = b.faces[face];
@@ -231,7 +233,6 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
                                      b.surfedges,       b.texinfo,       b.faces,           b.models};
     if (!bsp::check_references(references, error)) return false;
     const size_t count = b.faces.size();
-    std::vector<std::vector<std::uint8_t>> maps(count);
     std::vector<char> has_map(count, 0);
     std::vector<LightmapGrid> grids(count);
     std::uint64_t lighting_bytes = 0;
@@ -272,10 +273,22 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
         return false;
     }
 
+    const LightTrace trace(b);
+    const std::vector<double> min_light = face_min_light(b, settings);
+    LightingInputs inputs{b, trace, settings, {}, dirt_rays(settings.dirt.angle_degrees)};
+    std::vector<FaceFrame>& sky_faces = inputs.sky_faces;
+    if (settings.sun_light != 0) {
+        for (size_t f = 0; f < count; ++f) {
+            const bsp::TexInfo& ti = b.texinfo[b.faces[f].texinfo];
+            if (ti.texture < b.textures.size() && is_sky_name(texture_name(b.textures[ti.texture])))
+                sky_faces.push_back(face_frame(b, f));
+        }
+    }
+    std::vector<FaceLight> lit(count);
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t f; (f = next.fetch_add(1)) < count;)
-            if (has_map[f]) maps[f] = light_face(b, f, settings, grids[f]);
+            if (has_map[f]) lit[f] = light_face(inputs, f, grids[f], min_light[f]);
     };
     const int n = std::max(1, threads);
     std::vector<std::thread> pool;
@@ -284,19 +297,26 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     for (auto& t : pool) t.join();
 
     b.lighting.clear();
+    size_t crowded_faces = 0;
     for (size_t f = 0; f < count; ++f) {
         bsp::Face& face = b.faces[f];
-        std::memset(face.styles, 255, 4);
-        if (!has_map[f]) {
-            face.light_offset = -1;
+        std::memcpy(face.styles, lit[f].styles, 4);
+        face.light_offset = -1;
+        if (!has_map[f]) continue;
+        if (lit[f].dropped_style) ++crowded_faces;
+        if (lit[f].blocks.empty()) {
+            ++stats.dark_faces;
             continue;
         }
-        face.styles[0] = 0;
         while (b.lighting.size() % 4) b.lighting.push_back(0);  // blocks start on 4 bytes, as usual
         face.light_offset = static_cast<std::int32_t>(b.lighting.size());
-        b.lighting.insert(b.lighting.end(), maps[f].begin(), maps[f].end());
+        b.lighting.insert(b.lighting.end(), lit[f].blocks.begin(), lit[f].blocks.end());
         ++stats.lit_faces;
-        stats.samples += maps[f].size();
+        stats.samples += lit[f].blocks.size();
+    }
+    if (crowded_faces > 0) {
+        stats.warnings.push_back(std::to_string(crowded_faces) + " faces are reached by more than 4 light styles; "
+                                 "the later styles were left out there");
     }
     stats.lights = settings.lights.size();
     if (b.lighting.size() > bsp::MAX_MAP_LIGHTING) {

@@ -1,41 +1,29 @@
 #pragma once
-// Lightmaps of a compiled map from its "light" entities.
+// Lightmaps of a compiled map from its "light" entities, sunlight and minimum light.
 #include <string>
 #include <vector>
 
 #include "map_formats.h"
 #include "geometry.h"
+#include "light_settings.h"
 
 namespace mapc {
-
-struct PointLight {
-    Vec3 origin;
-    double value = 300;  // brightness; also the distance at which it fades out
-    double wait = 1;     // scales the fade distance
-};
-
-struct LightSettings {
-    std::vector<PointLight> lights;
-    double min_light = 0;  // floor of every sample, 0..255
-};
 
 struct LightStats {
     size_t lit_faces = 0;
     size_t samples = 0;
     size_t lights = 0;
+    size_t dark_faces = 0;  // faces left without a lightmap since every sample is 0
     std::vector<std::string> warnings;
 };
-
-// Reads lights and the world's minimum light from entity text.
-bool light_settings_from_entities(const std::string& entity_text, LightSettings& out, std::string& error);
-
-// Whether the segment from a to b crosses no solid or sky leaf of the world's tree.
-bool segment_clear(const BspData& bsp, Vec3 a, Vec3 b);
 
 // More samples along one axis than any lighting lump could hold.
 constexpr double kMaxGridSamples = 1 << 20;
 
-// Texture-space sample grid of a face (16 units per sample).
+// Texture units between neighbouring light samples.
+constexpr double kSampleSpacing = 16.0;
+
+// Texture-space sample grid of a face (kSampleSpacing units per sample).
 struct LightmapGrid {
     double mins[2] = {0, 0};  // texturemins, multiples of 16
     int size[2] = {0, 0};     // samples along s and t; both 0 when the face has no usable grid
@@ -45,7 +33,12 @@ struct LightmapGrid {
 // need more than kMaxGridSamples samples on an axis.
 LightmapGrid lightmap_grid(const BspData& bsp, size_t face);
 
-// Computes every face's lightmap, replacing the lighting lump and each face's offset and styles.
+// Stored samples are the summed light, raised to the face's minimum, times this.
+constexpr double kRangeScale = 0.5;
+
+// Computes every face's lightmap, replacing the lighting lump and each face's offset and styles:
+// one block per light style that reaches the face (style 0 first, at most 4), none for a face
+// that stays black.
 bool light_bsp(BspData& bsp, const LightSettings& settings, int threads, LightStats& stats, std::string& error);
 
 }  // namespace mapc

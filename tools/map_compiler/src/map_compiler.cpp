@@ -1,6 +1,8 @@
 #include "map_compiler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "csg.h"
 #include "map_formats.h"
 #include "map_source.h"
+#include "min_light_file.h"
 #include "outside_fill.h"
 #include "wad_archive.h"
 
@@ -57,9 +60,25 @@ void write_whole_unit_origin(EntityKeys& keys, const MapEntity& e, const std::st
     }
 }
 
+}  // namespace
+
+double entity_min_light(const MapEntity& e) {
+    if (e.number == 0) return 0;
+    for (const char* key : {"_minlight", "minlight"}) {
+        const std::string v = e.value(key);
+        char* end = nullptr;
+        const double value = std::strtod(v.c_str(), &end);
+        if (end != v.c_str() && std::isfinite(value)) return std::clamp(value, 0.0, 510.0);
+    }
+    return 0;
+}
+
+namespace {
+
 void add_brushes(const MapEntity& e, const std::string& map_path, PlaneSet& planes, ModelInput& model,
                  CompileStats& stats) {
     const BrushKind entity_kind = kind_for_class(e.classname());
+    const double min_light = entity_min_light(e);
     for (const MapBrush& mb : e.brushes) {
         Brush b;
         std::string reason;
@@ -70,6 +89,7 @@ void add_brushes(const MapEntity& e, const std::string& map_path, PlaneSet& plan
             continue;
         }
         b.entity = e.number;
+        for (BrushFace& f : b.faces) f.min_light = min_light;
         if (b.kind != BrushKind::NonVisual && entity_kind != BrushKind::Normal) b.kind = entity_kind;
         if (b.kind == BrushKind::Illusionary) b.contents = Contents::Empty;
         model.bounds.add(b.bounds);
@@ -147,13 +167,21 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
                                          " reaches the void; outside faces are kept");
                 stats.leak_path = fill.leak_path;
             }
+            if (fill.all_in_solid) {
+                stats.warnings.push_back(map_path + ": every point entity sits inside solid, so no space is known to "
+                                         "be inside the map; outside faces are kept");
+            }
         }
         std::string emit_error;
         if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error)) {
             error = map_path + ": " + emit_error;
-            if (wad.empty()) error += "; worldspawn has no \"wad\" key";
             return false;
         }
+    }
+    if (wad.empty()) stats.warnings.push_back(map_path + ": worldspawn has no \"wad\" key: no textures can be found");
+    for (const std::string& name : emitter.missing_textures()) {
+        stats.warnings.push_back(map_path + ": texture \"" + name + "\" was not found in the map's wad archives; "
+                                 "its faces get the missing-texture look");
     }
 
     // Edge 0 is a placeholder naming vertex 0: a map without faces still needs that vertex, or
@@ -170,6 +198,7 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
         error = map_path + ": " + error;
         return false;
     }
+    stats.texinfo_min_light = emitter.texinfo_min_light();
     stats.models = bsp.models.size();
     stats.faces = bsp.faces.size();
     return true;
@@ -193,7 +222,8 @@ bool compile_map_file(const std::string& map_path, const std::string& bsp_path, 
         for (const Vec3& p : stats.leak_path) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
         stats.warnings.push_back("leak path written to " + pts);
     }
-    return write_bsp(bsp_path, bsp, error);
+    return write_bsp(bsp_path, bsp, error) &&
+           write_min_light_file(min_light_file_path(bsp_path), stats.texinfo_min_light, error);
 }
 
 }  // namespace mapc

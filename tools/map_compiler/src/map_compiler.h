@@ -5,6 +5,7 @@
 
 #include "map_formats.h"
 #include "geometry.h"
+#include "map_source.h"
 
 namespace mapc {
 
@@ -14,6 +15,7 @@ struct CompileStats {
     size_t faces = 0;
     std::vector<std::string> warnings;
     std::vector<Vec3> leak_path;  // from an entity to the void, when the map is not sealed
+    std::vector<double> texinfo_min_light;  // per texture info, for light's side file (0 = none)
 };
 
 // Reads map_path, writes bsp_path. False with a message naming the file and line or brush.
@@ -23,6 +25,10 @@ bool compile_map_file(const std::string& map_path, const std::string& bsp_path, 
 // The same from source text already in memory; fills bsp instead of writing a file.
 bool compile_map_text(const std::string& text, const std::string& map_path, BspData& bsp, CompileStats& stats,
                       std::string& error);
+
+// A brush entity's own minimum light ("_minlight" or "minlight", 0 = none); worldspawn's "light"
+// is the world's, which light reads from the entity text itself.
+double entity_min_light(const MapEntity& e);
 
 // Entities whose brushes the compiler merges into the world.
 bool is_world_group_class(const std::string& classname);

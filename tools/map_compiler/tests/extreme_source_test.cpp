@@ -24,10 +24,12 @@ std::string box(double x0, double y0, double z0, double x1, double y1, double z1
            side(0, 0, z0, 1, 0, z0, 0, 1, z0) + side(0, 0, z1, 0, 1, z1, 1, 0, z1) + "}\n";
 }
 
-bool compile(const std::string& brushes, CompileStats& stats, std::string& error) {
+// World brushes start on line 4 of the source.
+bool compile(const std::string& brushes, CompileStats& stats, std::string& error, const std::string& entities = "") {
     const std::filesystem::path dir = kel::test::make_temp_dir("mapc_extreme");
     test::write_wad(dir / "fixture.wad", test::fixture_textures());
-    const std::string text = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"fixture.wad\"\n" + brushes + "}\n";
+    const std::string text =
+        "{\n\"classname\" \"worldspawn\"\n\"wad\" \"fixture.wad\"\n" + brushes + "}\n" + entities;
     BspData bsp;
     return compile_map_text(text, (dir / "extreme.map").string(), bsp, stats, error);
 }
@@ -43,6 +45,47 @@ TEST(ExtremeSources, BrushBeyondTheWorldIsLeftOutWithAWarning) {
         ASSERT_EQ(stats.warnings.size(), 1u);
         EXPECT_NE(stats.warnings[0].find("lies outside the world"), std::string::npos) << stats.warnings[0];
     }
+}
+
+// A broken brush is left out with a warning naming its line (and the side's), never stretched
+// to the edge of the world; the rest of the map compiles.
+TEST(ExtremeSources, BrokenBrushesAreLeftOutWithAWarningNamingTheirLine) {
+    const std::string good = box(0, 0, 0, 64, 64, 16);  // lines 4-11
+    std::string collinear = box(0, 0, 32, 64, 64, 48);    // lines 12-19; its third side on line 15
+    const size_t third = collinear.find("( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 )");
+    ASSERT_NE(third, std::string::npos);
+    collinear.replace(third, 29, "( 0 0 0 ) ( 1 0 0 ) ( 2 0 0 )");
+    std::string open = box(0, 0, 32, 64, 64, 48);  // the top side left out
+    open.erase(open.rfind("( 0 0 48 )"), open.rfind("}") - open.rfind("( 0 0 48 )"));
+    const struct {
+        const char* what;
+        std::string brush;
+        std::string expected;
+    } cases[] = {
+        {"collinear points", collinear, "extreme.map:12: entity 0, brush 1 has a side whose three points lie on one "
+                                        "line (line 15); left out"},
+        {"missing side", open, "extreme.map:12: entity 0, brush 1 reaches the edge of the world (65536 units): a "
+                               "side is missing"},
+        {"beyond the world", box(70000, 0, 0, 70064, 64, 16), "extreme.map:12: entity 0, brush 1 lies outside the world"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompileStats stats;
+        std::string error;
+        ASSERT_TRUE(compile(good + c.brush, stats, error)) << error;
+        EXPECT_EQ(stats.brushes, 1u);
+        ASSERT_EQ(stats.warnings.size(), 1u);
+        EXPECT_NE(stats.warnings[0].find(c.expected), std::string::npos) << stats.warnings[0];
+    }
+}
+
+TEST(ExtremeSources, AMapWhoseEntitiesAreAllInsideSolidSaysSo) {
+    const std::string player = "{\n\"classname\" \"info_player_start\"\n\"origin\" \"32 32 8\"\n}\n";
+    CompileStats stats;
+    std::string error;
+    ASSERT_TRUE(compile(box(0, 0, 0, 64, 64, 16), stats, error, player)) << error;
+    ASSERT_EQ(stats.warnings.size(), 1u);
+    EXPECT_NE(stats.warnings[0].find("every point entity sits inside solid"), std::string::npos) << stats.warnings[0];
 }
 
 TEST(ExtremeSources, FaceNeedingMorePiecesThanAMapHoldsFailsTheCompile) {

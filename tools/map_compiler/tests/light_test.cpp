@@ -10,8 +10,7 @@
 namespace mapc {
 namespace {
 
-using test::face_normal;
-using test::face_polygon;
+using test::light_at;
 
 BspData compile_and_light(const std::string& name) {
     std::filesystem::path bsp_path;
@@ -24,48 +23,21 @@ BspData compile_and_light(const std::string& name) {
     return bsp;
 }
 
-bool polygon_contains(const Winding& w, Vec3 n, Vec3 p) {
-    for (size_t i = 0; i < w.size(); ++i) {
-        const Vec3 edge = w[(i + 1) % w.size()] - w[i];
-        if (dot(cross(edge, p - w[i]), n) > 0.01) return false;
-    }
-    return true;
-}
-
-// The lightmap sample nearest to a point on a world face facing along `normal`.
-int light_at(const BspData& bsp, Vec3 p, Vec3 normal) {
-    for (size_t f = 0; f < static_cast<size_t>(bsp.models[0].face_count); ++f) {
-        const Vec3 n = face_normal(bsp, f);
-        if (dot(n, normal) < 0.99) continue;
-        const Winding w = face_polygon(bsp, f);
-        if (std::abs(dot(p - w[0], n)) > 0.01 || !polygon_contains(w, n, p)) continue;
-        if (bsp.faces[f].light_offset < 0) return -1;
-        const LightmapGrid g = lightmap_grid(bsp, f);
-        const auto& ti = bsp.texinfo[bsp.faces[f].texinfo];
-        const double s = p.x * ti.s[0] + p.y * ti.s[1] + p.z * ti.s[2] + ti.s_offset;
-        const double t = p.x * ti.t[0] + p.y * ti.t[1] + p.z * ti.t[2] + ti.t_offset;
-        const int i = static_cast<int>(std::lround((s - g.mins[0]) / 16));
-        const int j = static_cast<int>(std::lround((t - g.mins[1]) / 16));
-        return bsp.lighting[static_cast<size_t>(bsp.faces[f].light_offset + j * g.size[0] + i)];
-    }
-    ADD_FAILURE() << "no face at " << p.x << " " << p.y << " " << p.z;
-    return -1;
-}
-
 const Vec3 kUp{0, 0, 1};
 
 TEST(Light, PillarCastsAShadow) {
     const BspData bsp = compile_and_light("pillar_room");
     EXPECT_GT(light_at(bsp, {96, 128, 0}, kUp), 150) << "right below the light";
     EXPECT_GT(light_at(bsp, {360, 16, 0}, kUp), 40) << "in view of the light";
-    EXPECT_EQ(light_at(bsp, {360, 128, 0}, kUp), 5) << "behind the pillar only the minimum remains";
+    EXPECT_EQ(light_at(bsp, {360, 128, 0}, kUp), 2) << "behind the pillar only the minimum (5, scaled by 0.5) remains";
 }
 
 TEST(Light, RoomWithoutLightStaysAtTheMinimum) {
     const BspData bsp = compile_and_light("two_rooms");
     EXPECT_EQ(light_at(bsp, {128, 128, 0}, kUp), 93) << "(250 - 64) * 0.5 right below the light";
-    for (Vec3 p : {Vec3{416, 128, 0}, Vec3{300, 10, 0}, Vec3{540, 250, 0}}) EXPECT_EQ(light_at(bsp, p, kUp), 20);
-    EXPECT_EQ(light_at(bsp, {416, 128, 128}, -kUp), 20) << "ceiling of the dark room";
+    // The world's "light" 20 is a minimum at the standard scale: 20 * 0.5.
+    for (Vec3 p : {Vec3{416, 128, 0}, Vec3{300, 10, 0}, Vec3{540, 250, 0}}) EXPECT_EQ(light_at(bsp, p, kUp), 10);
+    EXPECT_EQ(light_at(bsp, {416, 128, 128}, -kUp), 10) << "ceiling of the dark room";
 }
 
 TEST(Light, EveryFaceGetsAGridWithinLimitsAndStyleZero) {

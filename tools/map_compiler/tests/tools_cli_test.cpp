@@ -1,6 +1,7 @@
 // Command-line behaviour of the qbsp and light binaries: exit status and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,22 +17,25 @@ struct FailureCase {
     std::string expected_text;  // must appear in the output
 };
 
-TEST(ToolsCli, QbspFailsWithAMessageNamingTheProblem) {
-    const std::string world = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"fixture.wad\"\n";
-    const std::string box =
+const std::string kWorld = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"fixture.wad\"\n";
+
+// A 64-unit box in the world, one side textured `tex`, the others "wall".
+std::string box_map(const std::string& tex, const std::string& world = kWorld) {
+    std::string box =
         "{\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) TEX 0 0 0 1 1\n( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 ) wall 0 0 0 1 1\n"
         "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) wall 0 0 0 1 1\n( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 ) wall 0 0 0 1 1\n"
         "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) wall 0 0 0 1 1\n( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) wall 0 0 0 1 1\n}\n";
-    auto with_tex = [&](const std::string& tex) {
-        std::string b = box;
-        b.replace(b.find("TEX"), 3, tex);
-        return world + b + "}\n";
-    };
+    box.replace(box.find("TEX"), 3, tex);
+    return world + box + "}\n";
+}
+
+TEST(ToolsCli, QbspFailsWithAMessageNamingTheProblem) {
+    const std::string world = kWorld;
+    auto with_tex = [](const std::string& tex) { return box_map(tex); };
     const FailureCase cases[] = {
         {"missing file", "", "missing.map: cannot be opened"},
         {"syntax error", world + "{\n( 0 0 0 ) ( 0 1 0 ) 0 0 1 ) wall 0 0 0 1 1\n}\n}\n", "broken.map:5:"},
         {"unterminated entity", "{\n\"classname\" \"worldspawn\"\n", "broken.map:3: unexpected end of file"},
-        {"missing texture", with_tex("no_such_tex"), "\"no_such_tex\""},
         {"first entity not the world", "{\n\"classname\" \"light\"\n}\n", "must be worldspawn"},
     };
     for (const FailureCase& c : cases) {
@@ -54,6 +58,45 @@ TEST(ToolsCli, QbspFailsWithAMessageNamingTheProblem) {
     EXPECT_EQ(test::run_tool({MAPC_QBSP_PATH, "-noverbose", (dir / "ok.map").string(), (dir / "ok.bsp").string()}, output), 0)
         << output;
     EXPECT_EQ(output, "");
+}
+
+// A texture in no archive, or no "wad" key at all, is a warning naming it; the faces get a
+// stand-in checkerboard under the same name, which the engine finds in no archive either and
+// so draws with its own missing-texture look.
+TEST(ToolsCli, QbspWarnsAboutMissingTexturesAndCompilesWithAStandIn) {
+    const struct {
+        const char* what;
+        std::string source;
+        std::vector<std::string> warnings;
+        std::vector<std::string> missing;  // texture names that get the stand-in
+    } cases[] = {
+        {"texture in no archive", box_map("no_such_tex"),
+         {"texture \"no_such_tex\" was not found in the map's wad archives"}, {"no_such_tex"}},
+        {"no wad key", box_map("wall", "{\n\"classname\" \"worldspawn\"\n"),
+         {"worldspawn has no \"wad\" key", "texture \"wall\" was not found"}, {"wall"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path dir = kel::test::make_temp_dir("mapc_cli_missing");
+        test::write_wad(dir / "fixture.wad", test::fixture_textures());
+        std::ofstream(dir / "m.map") << c.source;
+        std::string output;
+        ASSERT_EQ(test::run_tool({MAPC_QBSP_PATH, "-noverbose", (dir / "m.map").string(), (dir / "m.bsp").string()},
+                                 output), 0) << output;
+        for (const std::string& w : c.warnings) EXPECT_NE(output.find("qbsp: warning: " + std::string(dir / "m.map") + ": " + w),
+                                                          std::string::npos) << w << " in " << output;
+        BspData bsp;
+        std::string error;
+        ASSERT_TRUE(read_bsp((dir / "m.bsp").string(), bsp, error)) << error;
+        for (const std::string& name : c.missing) {
+            const auto record = std::find_if(bsp.textures.begin(), bsp.textures.end(),
+                                             [&](const auto& t) { return texture_name(t) == name; });
+            ASSERT_NE(record, bsp.textures.end()) << name;
+            // Header and four complete levels of 16 x 16.
+            EXPECT_EQ(record->size(), 40u + 256 + 64 + 16 + 4) << name;
+        }
+        EXPECT_EQ(test::run_tool({MAPC_LIGHT_PATH, "-noverbose", (dir / "m.bsp").string()}, output), 0) << output;
+    }
 }
 
 TEST(ToolsCli, LightRejectsMissingAndDamagedFiles) {

@@ -50,6 +50,7 @@ inline const std::vector<ReadClass> kReadClasses = {
       {"_anglesense", KeyType::Number, "0.5"},
       {"_sunlight", KeyType::Number, "0"},
       {"_sun_mangle", KeyType::Text, "0 -90 0"},
+      {"_sunlight_mangle", KeyType::Text, "0 -90 0"},
       {"_dirt", KeyType::Integer, "0"}}},
     // qbsp merges these into the world; light keeps their minimum light.
     {"func_group", true, with_min_light({})},

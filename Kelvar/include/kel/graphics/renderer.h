@@ -173,6 +173,8 @@ public:
     // Whether the previous frame drew into the shadow maps (they are cleared
     // only while they are in use, and once more after).
     bool m_shadow_maps_used_last_frame = false;
+    // Seconds of frame time so far: the clock of the animated light styles.
+    double m_light_style_time = 0.0;
 
 private:
     void make_context_current() const;

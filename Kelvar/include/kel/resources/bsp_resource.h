@@ -23,7 +23,10 @@ struct LightmapRecord {
     std::int32_t width = 0;   // samples per row of the grid
     std::int32_t height = 0;  // rows of the grid
     std::int32_t channels = 4;
-    std::vector<std::uint8_t> pixels;  // width * height * 4, grey RGBA: all light styles summed
+    // width * height * 4: channel k holds the face's block of light style styles[k] (0 where the
+    // face stores fewer blocks), so the renderer can scale each style on its own.
+    std::vector<std::uint8_t> pixels;
+    std::uint8_t styles[4] = {0, 255, 255, 255};  // the face's styles; 255 = unused channel
 
     // The face's world box measured on its plane's axes, / 16 and truncated:
     // the coarse size the old layout used. Kept for tools and diagnostics only.

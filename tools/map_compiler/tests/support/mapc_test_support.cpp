@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "lighting.h"
 #include "support/test_paths.h"
 
 extern char** environ;
@@ -106,6 +107,70 @@ BspData compile_fixture(const std::string& name, std::filesystem::path* bsp_path
     EXPECT_TRUE(read_bsp(bsp.string(), data, error)) << error;
     if (bsp_path) *bsp_path = bsp;
     return data;
+}
+
+BspData compile_and_light_text(const std::string& name, const std::string& map_text,
+                               const std::vector<TextureSpec>& extra_textures) {
+    const std::filesystem::path dir = kel::test::make_temp_dir("mapc_" + name);
+    std::vector<TextureSpec> textures = fixture_textures();
+    textures.insert(textures.end(), extra_textures.begin(), extra_textures.end());
+    write_wad(dir / "fixture.wad", textures);
+    const std::filesystem::path map = dir / (name + ".map"), bsp = dir / (name + ".bsp");
+    std::ofstream(map) << map_text;
+    std::string output;
+    EXPECT_EQ(run_tool({MAPC_QBSP_PATH, "-noverbose", map.string(), bsp.string()}, output), 0) << output;
+    EXPECT_EQ(run_tool({MAPC_LIGHT_PATH, "-noverbose", bsp.string()}, output), 0) << output;
+    BspData data;
+    std::string error;
+    EXPECT_TRUE(read_bsp(bsp.string(), data, error)) << error;
+    return data;
+}
+
+namespace {
+
+bool polygon_contains(const Winding& w, Vec3 n, Vec3 p) {
+    for (size_t i = 0; i < w.size(); ++i) {
+        const Vec3 edge = w[(i + 1) % w.size()] - w[i];
+        if (dot(cross(edge, p - w[i]), n) > 0.01) return false;
+    }
+    return true;
+}
+
+// The world face holding a point, facing along `normal`; -1 (and a test failure) when none does.
+long world_face_at(const BspData& bsp, Vec3 p, Vec3 normal) {
+    for (size_t f = 0; f < static_cast<size_t>(bsp.models[0].face_count); ++f) {
+        const Vec3 n = face_normal(bsp, f);
+        if (dot(n, normal) < 0.99) continue;
+        const Winding w = face_polygon(bsp, f);
+        if (std::abs(dot(p - w[0], n)) > 0.01 || !polygon_contains(w, n, p)) continue;
+        return static_cast<long>(f);
+    }
+    ADD_FAILURE() << "no face at " << p.x << " " << p.y << " " << p.z;
+    return -1;
+}
+
+}  // namespace
+
+int light_at(const BspData& bsp, Vec3 p, Vec3 normal, int slot) {
+    const long f = world_face_at(bsp, p, normal);
+    if (f < 0) return -1;
+    const auto& face = bsp.faces[static_cast<size_t>(f)];
+    if (face.light_offset < 0 || face.styles[slot] == 255) return -1;
+    const LightmapGrid g = lightmap_grid(bsp, static_cast<size_t>(f));
+    const auto& ti = bsp.texinfo[face.texinfo];
+    const double s = p.x * ti.s[0] + p.y * ti.s[1] + p.z * ti.s[2] + ti.s_offset;
+    const double t = p.x * ti.t[0] + p.y * ti.t[1] + p.z * ti.t[2] + ti.t_offset;
+    const int i = static_cast<int>(std::lround((s - g.mins[0]) / 16));
+    const int j = static_cast<int>(std::lround((t - g.mins[1]) / 16));
+    return bsp.lighting[static_cast<size_t>(face.light_offset) + static_cast<size_t>(slot) * g.bytes() +
+                        static_cast<size_t>(j * g.size[0] + i)];
+}
+
+std::vector<int> styles_at(const BspData& bsp, Vec3 p, Vec3 normal) {
+    const long f = world_face_at(bsp, p, normal);
+    if (f < 0) return {};
+    const auto& styles = bsp.faces[static_cast<size_t>(f)].styles;
+    return {styles[0], styles[1], styles[2], styles[3]};
 }
 
 Winding face_polygon(const BspData& bsp, size_t face) {

@@ -31,6 +31,17 @@ int run_tool(const std::vector<std::string>& args, std::string& output);
 // Compiles a fixture with the qbsp binary and reads the result. Fails the test on error.
 BspData compile_fixture(const std::string& name, std::filesystem::path* bsp_path = nullptr);
 
+// Writes map text beside "fixture.wad" (the fixture textures and `extra_textures`), runs qbsp
+// and light on it and reads the result. Fails the test on error.
+BspData compile_and_light_text(const std::string& name, const std::string& map_text,
+                               const std::vector<TextureSpec>& extra_textures = {});
+
+// The lightmap sample nearest to a point on a world face facing along `normal`, from the
+// face's block in style slot `slot`: -1 when the face has no lightmap or no such slot.
+int light_at(const BspData& bsp, Vec3 p, Vec3 normal, int slot = 0);
+// The styles of the world face holding the point (255 = unused slot).
+std::vector<int> styles_at(const BspData& bsp, Vec3 p, Vec3 normal);
+
 // A face's polygon from its surface edges, in file order.
 Winding face_polygon(const BspData& bsp, size_t face);
 // A face's outward normal (its plane, flipped when side is set).
