@@ -22,13 +22,14 @@ struct Step {
 };
 
 struct LevelRoute {
+    const char* name;
     const char* map;
     std::vector<Step> steps;
 };
 
 const std::vector<LevelRoute>& routes() {
     static const std::vector<LevelRoute> table = {
-        {"assets/maps/yard.bsp",
+        {"Yard", "assets/maps/yard.bsp",
          {{Step::Open, {192, 264, 0}, {192, 64, 0}},
           {Step::Shut, {176, 1320, 0}, {176, 1200, 0}},
           {Step::Open, {-536, 800, 0}, {0, 800, 0}},
@@ -37,7 +38,7 @@ const std::vector<LevelRoute>& routes() {
           {Step::Pick, {384, 1664, 24}, {}, "pickup_key_boss"},
           {Step::Open, {904, 800, 0}, {700, 800, 0}},
           {Step::Win, {1384, 800, 24}}}},
-        {"assets/maps/depot.bsp",
+        {"Depot", "assets/maps/depot.bsp",
          {{Step::Open, {256, 392, 0}, {256, 64, 0}},
           {Step::Shut, {256, 1032, 0}, {256, 900, 0}},
           {Step::Open, {328, 688, 0}, {256, 688, 0}},
@@ -131,10 +132,9 @@ TEST_P(CampaignLevelsTest, TheRouteFromStartToLevelEndCanBeFinished) {
     EXPECT_EQ(player().boss_keys, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(NewLevels, CampaignLevelsTest, ::testing::ValuesIn(routes()),
-                         [](const ::testing::TestParamInfo<LevelRoute>& info) {
-                             return info.index == 0 ? std::string("Yard") : std::string("Depot");
-                         });
+std::string route_name(const ::testing::TestParamInfo<LevelRoute>& route) { return route.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(NewLevels, CampaignLevelsTest, ::testing::ValuesIn(routes()), route_name);
 
 // The two new levels between them place every class a level may use.
 TEST(CampaignLevelsSources, TheNewLevelsUseEveryEntityClass) {
