@@ -196,8 +196,8 @@ Image banner(const std::string& title_text, int scale, const std::string& subtit
 }
 
 // A line of text on a dark strip, as wide as the settings' values and the campaign's end line.
-Image caption(const std::string& text, Ramp colour) {
-    Image im(224, 22);
+Image caption(const std::string& text, Ramp colour, int width = 224) {
+    Image im(width, 22);
     for (int y = 0; y < im.height(); ++y)
         for (int x = 0; x < im.width(); ++x) {
             Rgba c = ramp(kSteel, 1);
@@ -210,7 +210,7 @@ Image caption(const std::string& text, Ramp colour) {
     s.colour = ramp(colour, 13);
     s.lower = ramp(colour, 8);
     s.shadow = ramp(kGrey, 0);
-    draw_text_centred(im, 112, 4, text, s);
+    draw_text_centred(im, width / 2, 4, text, s);
     return im;
 }
 
@@ -250,8 +250,8 @@ void generate_ui(Output& out) {
              {"master", "VOLUME"}, {"music", "MUSIC"}, {"effects", "EFFECTS"}, {"picture", "PICTURE"},
              {"fullscreen", "FULLSCREEN"}, {"vsync", "VSYNC"}, {"framerate", "FRAME RATE"}})
         button_set(out, "setting_" + name, label);
-    out.png("textures/ui/value_on.png", caption("ON", kGreen), true);
-    out.png("textures/ui/value_off.png", caption("OFF", kRed), true);
+    out.png("textures/ui/value_on.png", caption("ON", kGreen, 51), true);
+    out.png("textures/ui/value_off.png", caption("OFF", kRed, 51), true);
     out.png("textures/ui/image_background.png", background(), true);
     out.png("textures/ui/qelun_logo.png", logo());
     out.png("textures/ui/about.png", about());

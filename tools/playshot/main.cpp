@@ -145,10 +145,10 @@ public:
                 frames(30);
                 capture(view.name);
             }
+            const kel::bsp_entity_t* end = m_game.find("info_level_end");
+            if (end == nullptr || !m_game.stand(glm::vec2(end->origin), end->origin + glm::vec3(0, 100, 0))) return false;
+            frames(10);
         }
-        const kel::bsp_entity_t* end = m_game.find("info_level_end");
-        if (end == nullptr || !m_game.stand(glm::vec2(end->origin), end->origin + glm::vec3(0, 100, 0))) return false;
-        frames(10);
         capture("campaign_complete");
         return true;
     }

@@ -206,11 +206,15 @@ glm::ivec2 Renderer::get_window_size() const {
 
 void Renderer::update_inverse_internal_size() {
     // A minimised window has no internal picture; keep the last usable scale
-    // rather than hand the UI an infinity. UI units are pixels of the picture at the
-    // default height, so a lower or higher picture keeps the screens' layout.
-    const float ui_units_per_pixel = m_target_height > 0 ? float(kDefaultPictureHeight) / float(m_target_height) : 1.0f;
-    if (m_internal_width > 0) g_inverse_internal_width = 1.0f / (float(m_internal_width) * ui_units_per_pixel);
-    if (m_internal_height > 0) g_inverse_internal_height = 1.0f / (float(m_internal_height) * ui_units_per_pixel);
+    // rather than hand the UI an infinity. UI units are the pixels of the picture
+    // the default height gives this window, so a lower or higher picture keeps the
+    // screens' layout.
+    InternalResolution ui{1, m_internal_width, m_internal_height};
+    if (m_target_height != kDefaultPictureHeight && m_window_size.x > 0 && m_window_size.y > 0) {
+        ui = choose_internal_resolution(m_window_size.x, m_window_size.y, kDefaultPictureHeight);
+    }
+    if (ui.width > 0) g_inverse_internal_width = 1.0f / float(ui.width);
+    if (ui.height > 0) g_inverse_internal_height = 1.0f / float(ui.height);
 }
 
 void set_picture_height(Renderer& renderer, std::int32_t target_height) {

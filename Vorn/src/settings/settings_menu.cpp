@@ -140,8 +140,8 @@ void create_settings_menu(kel::World& world, SettingsOrigin origin) {
                        });
         const std::int32_t value = row.shown(settings);
         if (row.on_off) {
-            kel::create_image(world, name + "_value", corner({224, -44}, {kValueX, y}, true),
-                              corner({224, -44}, {kValueX, y}, false), value ? "ui/value_on" : "ui/value_off", 0);
+            kel::create_image(world, name + "_value", corner({102, -44}, {kValueX, y}, true),
+                              corner({102, -44}, {kValueX, y}, false), value ? "ui/value_on" : "ui/value_off", 0);
         } else {
             kel::create_number(std::uint32_t(value), world, name + "_value", corner({16, -16}, {kValueX, y - 6}, true),
                                false, 3);
