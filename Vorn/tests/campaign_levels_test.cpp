@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -26,6 +27,9 @@ struct LevelRoute {
     const char* map;
     std::vector<Step> steps;
 };
+
+// Test names and messages show the level's name rather than the route's bytes.
+void PrintTo(const LevelRoute& route, std::ostream* out) { *out << route.name; }
 
 const std::vector<LevelRoute>& routes() {
     static const std::vector<LevelRoute> table = {

@@ -17,6 +17,13 @@ std::map<std::int32_t, MixedChannel>& mixed_channels() {
     return channels;
 }
 
+// Channels the manager has forgotten have finished.
+void forget_finished(const AudioManager& audio_manager) {
+    std::erase_if(mixed_channels(), [&audio_manager](const auto& entry) {
+        return audio_manager.channels().count(entry.first) == 0;
+    });
+}
+
 }  // namespace
 
 VolumeMix& volume_mix() {
@@ -24,21 +31,15 @@ VolumeMix& volume_mix() {
     return mix;
 }
 
-void record_mixed_channel(std::int32_t channel_id, float volume, bool music_bus) {
-    if (channel_id < 0) return;
-    mixed_channels()[channel_id] = MixedChannel{volume, music_bus};
+void record_mixed_channel(const AudioManager& audio_manager, std::int32_t channel_id, float volume, bool music_bus) {
+    forget_finished(audio_manager);
+    if (channel_id >= 0) mixed_channels()[channel_id] = MixedChannel{volume, music_bus};
 }
 
 void apply_volume_mix(AudioManager& audio_manager) {
-    auto& channels = mixed_channels();
-    for (auto it = channels.begin(); it != channels.end();) {
-        // Channels the manager has forgotten have finished.
-        if (audio_manager.channels().count(it->first) == 0) {
-            it = channels.erase(it);
-            continue;
-        }
-        audio_manager.set_channel_volume(it->first, it->second.volume * volume_mix().gain(it->second.music_bus));
-        ++it;
+    forget_finished(audio_manager);
+    for (const auto& [channel_id, channel] : mixed_channels()) {
+        audio_manager.set_channel_volume(channel_id, channel.volume * volume_mix().gain(channel.music_bus));
     }
 }
 

@@ -19,8 +19,9 @@ struct VolumeMix {
 
 VolumeMix& volume_mix();
 
-// Notes a started channel with the volume it was asked for, before the mix.
-void record_mixed_channel(std::int32_t channel_id, float volume, bool music_bus);
+// Notes a started channel with the volume it was asked for, before the mix, and
+// forgets the channels the manager no longer has.
+void record_mixed_channel(const AudioManager& audio_manager, std::int32_t channel_id, float volume, bool music_bus);
 // Sets every recorded channel that still plays to its volume under the current mix.
 void apply_volume_mix(AudioManager& audio_manager);
 

@@ -44,7 +44,7 @@ void audio_player_system(entt::registry& registry, AudioManager& audio_manager) 
         const bool music_bus = rule.looping && !rule.positional;
         const std::int32_t channel =
             audio_manager.play_sound(player.sound, player.volume * volume_mix().gain(music_bus), player.position);
-        record_mixed_channel(channel, player.volume, music_bus);
+        record_mixed_channel(audio_manager, channel, player.volume, music_bus);
         player.play = rule.play_after;
         player.playing = rule.playing_after;
     });
