@@ -50,11 +50,12 @@ std::vector<Entity> entities() {
     e.push_back(point("item_pickup", 64, 112, 24, {{"Type", "6"}}));
     e.push_back(brush_entity("set_fog", {96, 160, 0, 288, 240, 128}, "trigger", kIndoorFog));
     e.push_back(point("door_default_y", 192, 264, 0));
-    // The yard: fog hides its far walls; two turrets watch the far corners, two chasers roam.
+    // The yard: fog hides its far walls; two chasers roam. One turret watches the way to the shed
+    // and the pump house, the other the boss door; neither reaches the gate or the other's ground.
     e.push_back(brush_entity("set_fog", {96, 320, 0, 288, 400, 128}, "trigger", kYardFog));
     e.push_back(point("enemy_chaser", 0, 800, 30, {{"Drop", "7"}}));
     e.push_back(point("enemy_chaser", 600, 760, 30, {{"Random", "1"}}));
-    e.push_back(point("turret", 800, 1216, 48));
+    e.push_back(point("turret", 848, 1040, 48));
     e.push_back(point("turret", -416, 1216, 48));
     e.push_back(point("item_pickup", -400, 400, 24, {{"Type", "1"}}));
     e.push_back(point("item_pickup", 704, 400, 24, {{"Type", "8"}}));
