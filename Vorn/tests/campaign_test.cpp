@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "level_walk_fixture.h"
@@ -112,6 +113,13 @@ TEST_F(CampaignTest, NextLevelKeepsGunsAmmunitionAndArmourOnly) {
     player().default_keys = 2;
     player().boss_keys = 1;
     create_win_menu(world());
+    // Next level joins the keyboard and gamepad order ahead of Restart and Main menu.
+    const std::pair<const char*, std::int32_t> order[] = {
+        {"menu_next_level_button", 0}, {"menu_reload_map_button", 1}, {"menu_to_main_menu_button_paused", 2}};
+    for (const auto& [name, index] : order) {
+        EXPECT_EQ(registry().get<kel::ClickableComponent>(alive_named(name).front()).index, index) << name;
+    }
+    EXPECT_EQ(alive("menu_campaign_complete_image"), 0u);
 
     click("menu_next_level_button");
     end_frame();
