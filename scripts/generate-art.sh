@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the game's pictures, models, sounds, texture archive and Game.ini under Vorn/assets,
 # and the level editor's game icon tools/trenchbroom/Vorn/Icon.png, with tools/art_gen (fixed
-# seeds: the same files every run). The level source Vorn/assets/maps/start.map is rewritten only
-# with --level, since designers edit it by hand.
+# seeds: the same files every run). The level sources Vorn/assets/maps/start.map, yard.map and
+# depot.map are rewritten only with --level, since designers edit them by hand.
 #
 #   bash scripts/generate-art.sh [--level] [--contact-sheet <png>]
 set -euo pipefail

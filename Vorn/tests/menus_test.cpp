@@ -29,7 +29,7 @@ struct ScreenCase {
     std::vector<ButtonSpec> buttons;
 };
 
-const ButtonSpec kRestart{"menu_reload_map_button", "ui/grayed_button_restart", -80, -1};
+ButtonSpec restart_button(std::int32_t index) { return {"menu_reload_map_button", "ui/button_restart_n", -80, index}; }
 ButtonSpec main_menu_button(std::int32_t index) {
     return {"menu_to_main_menu_button_paused", "ui/button_mainmenu_n", -140, index};
 }
@@ -38,17 +38,21 @@ const std::vector<ScreenCase>& screens() {
     static const std::vector<ScreenCase> cases = {
         {"main", create_main_menu, "Creating main menu", {"menu_darking_image", "menu_title_image"},
          {{"menu_start_game_button", "ui/button_play_n", 50, 0},
-          {"menu_settings_button", "ui/grayed_button_settings", -10, -1},
-          {"menu_credits_button", "ui/button_about_n", -70, 1},
-          {"menu_exit_button", "ui/button_exit_n", -130, 2}}},
+          {"menu_settings_button", "ui/button_settings_n", -10, 1},
+          {"menu_credits_button", "ui/button_about_n", -70, 2},
+          {"menu_exit_button", "ui/button_exit_n", -130, 3}}},
         {"credits", create_credits_menu, "Creating credits menu", {"menu_darking_image", "menu_credits_image"},
          {{"menu_go_back_button", "ui/button_back_n", -180, 0}}},
         {"pause", create_pause_menu, "Creating pause menu", {"menu_darking_image"},
-         {{"menu_resume_game_button", "ui/button_continue_n", 50, 0}, kRestart, main_menu_button(1)}},
+         {{"menu_resume_game_button", "ui/button_continue_n", 50, 0},
+          {"menu_settings_button", "ui/button_settings_n", -10, 1},
+          restart_button(2),
+          main_menu_button(3)}},
         {"game over", create_game_over_menu, "Creating game over menu", {"menu_game_over_image"},
-         {kRestart, main_menu_button(0)}},
-        {"win", create_win_menu, "Creating you win menu", {"menu_you_win_image"},
-         {{"menu_next_level_button", "ui/grayed_button_nextlevel", -20, -1}, kRestart, main_menu_button(0)}},
+         {restart_button(0), main_menu_button(1)}},
+        // Without a level end naming a next map: the campaign's last level.
+        {"win", create_win_menu, "Creating you win menu", {"menu_you_win_image", "menu_campaign_complete_image"},
+         {{"menu_next_level_button", "ui/grayed_button_nextlevel", -20, -1}, restart_button(0), main_menu_button(1)}},
     };
     return cases;
 }
@@ -132,29 +136,22 @@ TEST_F(MenusTest, PauseMenuMarksEveryUiEntity) {
     EXPECT_TRUE(registry().view<kel::PauseMenu>().empty()) << "only the pause menu carries the marker";
 }
 
-TEST_F(MenusTest, PlaceholderButtonsOnlyLogAnError) {
-    struct Case {
-        void (*build)(kel::World&);
-        const char* button;
-        const char* message;
-    };
-    const Case cases[] = {
-        {create_main_menu, "menu_settings_button", "Settings menu not in place yet"},
-        {create_pause_menu, "menu_reload_map_button", "Restart button not implemented yet!"},
-        {create_win_menu, "menu_next_level_button", "Next level button not implemented yet!"},
-    };
-    for (const Case& c : cases) {
-        reset_ui();
-        c.build(world());
-        const std::size_t entities = registry().view<kel::NameComponent>().size();
-        kel::test::LogCapture log;
-        click(c.button);
-        EXPECT_EQ(log.count(kel::LOG_ERROR, ""), 1) << c.button;
-        EXPECT_EQ(log.count(kel::LOG_ERROR, c.message), 1) << c.button;
-        EXPECT_EQ(registry().view<kel::NameComponent>().size(), entities);
-        EXPECT_TRUE(registry().view<kel::DeathComponent>().empty());
-        EXPECT_FALSE(engine().m_map_change_pending);
-    }
+TEST_F(MenusTest, SettingsAndRestartButtonsOpenTheSettingsAndReloadTheLevel) {
+    create_main_menu(world());
+    click("menu_settings_button");
+    kel::death_system(registry());
+    EXPECT_EQ(alive_named("menu_setting_fov_button").size(), 1u);
+    EXPECT_TRUE(alive_named("menu_start_game_button").empty());
+
+    reset_ui();
+    engine().set_game_functions(level_begin_play, game_tick);
+    engine().m_game_paused = true;
+    create_pause_menu(world());
+    click("menu_reload_map_button");
+    EXPECT_TRUE(engine().m_map_change_pending);
+    EXPECT_FALSE(engine().m_game_paused);
+    EXPECT_EQ(kel::Input::get_cursor_mode(), kel::CURSOR_DISABLED);
+    EXPECT_EQ(world().m_game_begin_play, &level_begin_play);
 }
 
 TEST_F(MenusTest, MainMenuButtonsStartOpenCreditsAndExit) {

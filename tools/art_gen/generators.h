@@ -12,7 +12,9 @@ void generate_model_textures(Output& out);  // guns, turret, doors
 void generate_meshes(Output& out);      // OBJ models of the turret, guns and doors
 bool generate_sounds(Output& out);      // WAV synthesis, MP3 through lame
 void generate_wad(Output& out);         // assets/maps/start.wad
-void generate_level(Output& out);       // assets/maps/start.map
+void generate_level(Output& out);       // assets/maps/start.map, yard.map and depot.map
+void generate_yard_level(Output& out);  // assets/maps/yard.map (second level)
+void generate_depot_level(Output& out); // assets/maps/depot.map (third level)
 void generate_config(Output& out);      // assets/Game.ini
 void generate_editor_icon(Output& out); // Icon.png of the level editor's game configuration
 

@@ -1,10 +1,10 @@
-// art_gen: writes the game's pictures, models, sounds, texture archive, first level and
+// art_gen: writes the game's pictures, models, sounds, texture archive, levels and
 // start-up settings below an assets folder. Every run with the same arguments writes the same files.
 //
 //   art_gen <assets dir> [--level] [--no-sound] [--editor <dir>] [--contact-sheet <png>]
 //
-// --level also (re)writes the level source assets/maps/start.map; leave it out once the level
-// has been edited by hand in the editor. --editor writes the level editor's game icon (Icon.png)
+// --level also (re)writes the level sources assets/maps/start.map, yard.map and depot.map; leave
+// it out once a level has been edited by hand in the editor. --editor writes the level editor's game icon (Icon.png)
 // into the given game configuration folder.
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,7 @@
 // Menu pictures. Sizes match the internal 640 x 360 picture one to one (a UI unit is half a pixel).
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generators.h"
@@ -194,6 +195,25 @@ Image banner(const std::string& title_text, int scale, const std::string& subtit
     return im;
 }
 
+// A line of text on a dark strip, as wide as the settings' values and the campaign's end line.
+Image caption(const std::string& text, Ramp colour, int width = 224) {
+    Image im(width, 22);
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x) {
+            Rgba c = ramp(kSteel, 1);
+            c.a = 180;
+            im.set(x, y, c);
+        }
+    TextStyle s;
+    s.scale = 2;
+    s.spacing = 1;
+    s.colour = ramp(colour, 13);
+    s.lower = ramp(colour, 8);
+    s.shadow = ramp(kGrey, 0);
+    draw_text_centred(im, width / 2, 4, text, s);
+    return im;
+}
+
 Image digit(char d, bool red) {
     Image im(16, 16);
     TextStyle s;
@@ -216,9 +236,22 @@ void generate_ui(Output& out) {
     button_set(out, "back", "BACK");
     button_set(out, "mainmenu", "MAIN MENU");
     button_set(out, "continue", "CONTINUE");
+    button_set(out, "settings", "SETTINGS");
+    button_set(out, "restart", "RESTART");
+    button_set(out, "nextlevel", "NEXT LEVEL");
+    // The win screen of the campaign's last level keeps a greyed Next level button.
     out.png("textures/ui/grayed_button_settings.png", button("SETTINGS", ButtonState::Greyed));
     out.png("textures/ui/grayed_button_restart.png", button("RESTART", ButtonState::Greyed));
     out.png("textures/ui/grayed_button_nextlevel.png", button("NEXT LEVEL", ButtonState::Greyed));
+    out.png("textures/ui/campaign_complete.png", caption("CAMPAIGN COMPLETE", kGreen), true);
+    // The settings screen: one button per setting, the values beside them.
+    for (const auto& [name, label] : std::vector<std::pair<std::string, std::string>>{
+             {"mouse", "MOUSE LOOK"}, {"gamepad", "PAD LOOK"}, {"invert", "INVERT Y"}, {"fov", "FOV"},
+             {"master", "VOLUME"}, {"music", "MUSIC"}, {"effects", "EFFECTS"}, {"picture", "PICTURE"},
+             {"fullscreen", "FULLSCREEN"}, {"vsync", "VSYNC"}, {"framerate", "FRAME RATE"}})
+        button_set(out, "setting_" + name, label);
+    out.png("textures/ui/value_on.png", caption("ON", kGreen, 51), true);
+    out.png("textures/ui/value_off.png", caption("OFF", kRed, 51), true);
     out.png("textures/ui/image_background.png", background(), true);
     out.png("textures/ui/qelun_logo.png", logo());
     out.png("textures/ui/about.png", about());

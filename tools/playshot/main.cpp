@@ -1,6 +1,8 @@
 // playshot: starts the real game (engine, game functions, start-up map, main
-// menu, then the level as the Play button starts it), carries the player to a
-// few places of the first level and writes the window after each to a PNG.
+// menu and its settings screen, then the level as the Play button starts it),
+// carries the player to a few places of the first level, then through the win
+// screens' Next level buttons to places of the second and third levels, and
+// writes the window after each to a PNG.
 // Usage: playshot <output folder>. Exit status: 0 written, 1 failure.
 #include <epoxy/gl.h>
 
@@ -12,6 +14,8 @@
 #include <stb_image_write.h>
 
 #include "game_driver.h"
+#include "kel/ecs/components.h"
+#include "kel/ui/ui_components.h"
 #include "levels/levels.h"
 
 namespace {
@@ -66,7 +70,27 @@ public:
     }
 
     bool start() {
-        return m_game.start([this] { capture("main_menu"); });
+        return m_game.start([this] {
+            capture("main_menu");
+            click("menu_settings_button");
+            capture("settings");
+            click("menu_settings_back_button");
+        });
+    }
+
+    // Runs the button's action as a click does, then lets the frame end (map changes happen there).
+    bool click(const std::string& name) {
+        for (auto [entity, button, label] : m_game.registry().view<kel::ClickableComponent, kel::NameComponent>().each()) {
+            (void)entity;
+            if (label.name != name || m_game.registry().any_of<kel::DeathComponent>(entity)) continue;
+            const auto action = button.on_click;
+            action(m_game.engine());
+            frames(2);
+            return true;
+        }
+        std::fprintf(stderr, "playshot: no button %s\n", name.c_str());
+        m_failed = true;
+        return false;
     }
 
     void frames(int count) { m_game.frames(count); }
@@ -96,7 +120,37 @@ public:
             frames(shot.frames);
             capture(shot.name);
         }
-        return collect_keys_and_win() && !m_failed;
+        return collect_keys_and_win() && next_levels() && !m_failed;
+    }
+
+    // The win screen's Next level into the second level, then into the third, a look
+    // round each, and the campaign's end.
+    bool next_levels() {
+        struct View {
+            const char* name;
+            glm::vec2 at;
+            glm::vec3 target;
+        };
+        const std::vector<std::vector<View>> levels = {
+            {{"yard", {192.0f, 420.0f}, {40.0f, 1000.0f, 40.0f}}, {"yard_exit", {960.0f, 720.0f}, {1384.0f, 800.0f, 40.0f}}},
+            {{"depot_hall", {256.0f, 1100.0f}, {200.0f, 1500.0f, 40.0f}},
+             {"depot_boss_room", {256.0f, 2000.0f}, {256.0f, 2500.0f, 60.0f}}},
+        };
+        for (const std::vector<View>& views : levels) {
+            if (!click("menu_next_level_button")) return false;
+            frames(30);
+            for (const View& view : views) {
+                player().health = 100;
+                if (!m_game.stand(view.at, view.target)) return false;
+                frames(30);
+                capture(view.name);
+            }
+            const kel::bsp_entity_t* end = m_game.find("info_level_end");
+            if (end == nullptr || !m_game.stand(glm::vec2(end->origin), end->origin + glm::vec3(0, 100, 0))) return false;
+            frames(10);
+        }
+        capture("campaign_complete");
+        return true;
     }
 
     // Both keys in the HUD in front of the boss door, then the door open, then the win menu.

@@ -14,6 +14,7 @@
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
 #include "kel/engine/arena.h"
+#include "kel/graphics/display_options.h"
 #include "kel/graphics/gl_debug_message.h"
 #include "kel/graphics/internal_resolution.h"
 #include "kel/resources/resource_manager.h"
@@ -205,9 +206,44 @@ glm::ivec2 Renderer::get_window_size() const {
 
 void Renderer::update_inverse_internal_size() {
     // A minimised window has no internal picture; keep the last usable scale
-    // rather than hand the UI an infinity.
-    if (m_internal_width > 0) g_inverse_internal_width = 1.0f / float(m_internal_width);
-    if (m_internal_height > 0) g_inverse_internal_height = 1.0f / float(m_internal_height);
+    // rather than hand the UI an infinity. UI units are the pixels of the picture
+    // the default height gives this window, so a lower or higher picture keeps the
+    // screens' layout.
+    InternalResolution ui{1, m_internal_width, m_internal_height};
+    if (m_target_height != kDefaultPictureHeight && m_window_size.x > 0 && m_window_size.y > 0) {
+        ui = choose_internal_resolution(m_window_size.x, m_window_size.y, kDefaultPictureHeight);
+    }
+    if (ui.width > 0) g_inverse_internal_width = 1.0f / float(ui.width);
+    if (ui.height > 0) g_inverse_internal_height = 1.0f / float(ui.height);
+}
+
+void set_picture_height(Renderer& renderer, std::int32_t target_height) {
+    if (target_height <= 0 || target_height == renderer.m_target_height) return;
+    renderer.m_target_height = target_height;
+    // begin_frame rebuilds the scene targets when the window size it saw last differs.
+    renderer.m_window_size = glm::ivec2(0, 0);
+}
+
+void set_fullscreen(Renderer& renderer, bool fullscreen, std::int32_t window_width, std::int32_t window_height) {
+    GLFWwindow* window = renderer.m_window;
+    if (window == nullptr || (glfwGetWindowMonitor(window) != nullptr) == fullscreen) return;
+    if (fullscreen) {
+        GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+        const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+        if (mode == nullptr) {
+            log(LOG_WARNING, "No monitor to go full screen on; staying in a window");
+            return;
+        }
+        glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    } else {
+        glfwSetWindowMonitor(window, nullptr, 64, 64, window_width, window_height, GLFW_DONT_CARE);
+    }
+}
+
+void set_vsync(Renderer& renderer, bool on) {
+    if (renderer.m_window == nullptr) return;
+    glfwMakeContextCurrent(renderer.m_window);
+    glfwSwapInterval(on ? 1 : 0);
 }
 
 void Renderer::set_fog(const glm::vec3& colour, float distance) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "kel/ecs/systems.h"
 #include "kel/ecs/components.h"
 #include "kel/engine/audio_manager.h"
+#include "kel/engine/volume_mix.h"
 #include "kel/resources/resource_manager.h"
 #include "support/log_capture.h"
 #include "support/mp3_fixture.h"
@@ -117,6 +121,37 @@ TEST_F(AudioPlayerSystemTest, UnknownModeLogsEveryFrameAndPlaysNothing) {
     EXPECT_FALSE(silent.play);
     EXPECT_EQ(m_audio.channels().size(), 2u);
     EXPECT_EQ(log.count(kel::LOG_ERROR, "not loaded"), 1);
+}
+
+
+// The player's volume levels: flat looping sounds are the music bus, the rest the
+// effects; a change of the levels reaches the channels already playing.
+TEST_F(AudioPlayerSystemTest, VolumeMixScalesEachBusAndReachesPlayingChannels) {
+    const kel::VolumeMix saved = kel::volume_mix();
+    kel::volume_mix() = {0.5f, 0.8f, 0.2f};
+    request(AudioMode::FlatLooping);
+    request(AudioMode::PositionalOnce);
+    kel::audio_player_system(m_registry, m_audio);
+    ASSERT_EQ(m_audio.channels().size(), 2u);
+    const auto volumes = [this] {
+        std::vector<std::pair<bool, float>> found;  // (music, volume)
+        for (const auto& [id, channel] : m_audio.channels()) {
+            audio::Mode mode = 0;
+            float volume = 0.0f;
+            channel.get_mode(&mode);
+            channel.get_volume(&volume);
+            found.emplace_back((mode & audio::MODE_LOOP_NORMAL) != 0, volume);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    // Requested at 0.5: effects 0.5 * 0.5 * 0.2, music 0.5 * 0.5 * 0.8.
+    EXPECT_EQ(volumes(), (std::vector<std::pair<bool, float>>{{false, 0.05f}, {true, 0.2f}}));
+
+    kel::volume_mix() = {1.0f, 0.0f, 1.0f};
+    kel::apply_volume_mix(m_audio);
+    EXPECT_EQ(volumes(), (std::vector<std::pair<bool, float>>{{false, 0.5f}, {true, 0.0f}}));
+    kel::volume_mix() = saved;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "kel/collision/collision_world.h"
 #include "kel/ecs/components.h"
 #include "kel/ecs/systems/character_controller_system.h"
+#include "kel/ecs/systems/look_settings.h"
 #include "support/collision_scene.h"
 #include "support/log_capture.h"
 
@@ -59,6 +60,36 @@ TEST_F(CharacterControllerTest, StickLooksScaleWithFrameTime) {
     control(0.1f);  // yaw = 0.1 * 0.5 * 2 * 1.6 = 0.16
     const glm::vec3 forward = body().rotation * glm::vec3(0, 1, 0);
     EXPECT_NEAR(std::atan2(forward.x, forward.y), 0.16f, 1e-5f);
+}
+
+// The player's look options: a scale for each device, and the vertical look inverted for both.
+TEST_F(CharacterControllerTest, LookSettingsScaleEachDeviceAndInvertTheVertical) {
+    struct Case {
+        LookSettings settings;
+        glm::vec2 mouse;
+        glm::vec2 stick;
+        float yaw;    // radians to the right
+        float pitch;  // sine of the camera's pitch, up positive
+    };
+    const Case cases[] = {
+        {{2.0f, 1.0f, false}, {0.1f, 0.0f}, {0.0f, 0.0f}, 0.4f, 0.0f},       // 0.1 * 2 * 2
+        {{1.0f, 0.5f, false}, {0.0f, 0.0f}, {0.5f, 0.0f}, 0.08f, 0.0f},      // 0.1 * 0.5 * 2 * 1.6 * 0.5
+        {{1.0f, 1.0f, false}, {0.0f, -0.1f}, {0.0f, 0.0f}, 0.0f, std::sin(0.2f)},
+        {{1.0f, 1.0f, true}, {0.0f, -0.1f}, {0.0f, 0.0f}, 0.0f, -std::sin(0.2f)},
+    };
+    const LookSettings saved = look_settings();
+    for (const Case& c : cases) {
+        body().rotation = glm::quat(1, 0, 0, 0);
+        camera().rotation = glm::quat(1, 0, 0, 0);
+        look_settings() = c.settings;
+        scene.input.mouse = c.mouse;
+        scene.input.right_stick = c.stick;
+        control(0.1f);
+        const glm::vec3 forward = body().rotation * glm::vec3(0, 1, 0);
+        EXPECT_NEAR(std::atan2(forward.x, forward.y), c.yaw, 1e-5f);
+        EXPECT_NEAR((camera().rotation * glm::vec3(0, 1, 0)).z, c.pitch, 1e-5f);
+    }
+    look_settings() = saved;
 }
 
 TEST_F(CharacterControllerTest, JumpThenGravityUntilGroundContact) {

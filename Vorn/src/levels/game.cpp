@@ -12,6 +12,7 @@
 #include "kel/ui/ui_components.h"
 #include "kel/ui/ui_utils.h"
 #include "kel/world/world.h"
+#include "levels/campaign.h"
 #include "levels/levels.h"
 
 namespace vorn {
@@ -64,6 +65,7 @@ void level_begin_play(kel::Engine& engine) {
 
     create_music_player(world);
     const entt::entity player = create_player(world);
+    if (const auto& kit = level_start_kit()) equip(world, world.m_registry.get<Player>(player), *kit);
     sync_hud(world.m_registry);
     kel::Entity(&world.m_registry, player).set_position(start->origin);
     register_spawners(world);
@@ -97,6 +99,7 @@ void game_tick(kel::Engine& engine, float dt) {
 }
 
 void start_game(kel::Engine& engine) {
+    level_start_kit().reset();  // a new game: nothing carried over
     engine.m_game_paused = false;
     kel::Input::set_cursor_mode(kel::CURSOR_DISABLED);
     engine.set_game_functions(level_begin_play, game_tick);

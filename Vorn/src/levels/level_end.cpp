@@ -4,6 +4,7 @@
 #include "kel/engine/input.h"
 #include "kel/ui/ui_components.h"
 #include "kel/world/world.h"
+#include "levels/campaign.h"
 #include "levels/levels.h"
 
 namespace vorn {
@@ -20,10 +21,12 @@ void level_end_contact(kel::World& world, const kel::CollisionData& data) {
 
 }  // namespace
 
-void spawn_level_end(kel::World& world, const glm::vec3& origin, const glm::vec3& half_extents) {
+void spawn_level_end(kel::World& world, const glm::vec3& origin, const glm::vec3& half_extents,
+                     const std::string& next_map) {
     kel::World* world_ptr = &world;
     world.create_entity("bounding_collision")
         .set_position(origin)
+        .add_component<LevelEnd>(LevelEnd{next_map})
         .add_component<kel::CollisionComponent>(
             kel::make_collision_shape<btBoxShape>(btVector3(half_extents.x, half_extents.y, half_extents.z)),
             [world_ptr](kel::CollisionData data) { level_end_contact(*world_ptr, data); }, kel::CollisionMotion::Fixed, false);

@@ -2,6 +2,7 @@
 // The game: spawners, player and weapons, enemies, pickups and doors, menus and
 // HUD, and the game rules. Each group lives in its own source file.
 #include <cstdint>
+#include <string>
 
 #include <glm/vec3.hpp>
 
@@ -22,7 +23,9 @@ void register_spawners(kel::World& world);
 void spawn_turret(kel::World& world, const glm::vec3& origin);
 void spawn_chaser(kel::World& world, const glm::vec3& origin, bool has_drop, bool random_drop,
                   std::int32_t drop_type);
-void spawn_level_end(kel::World& world, const glm::vec3& origin, const glm::vec3& half_extents);
+// `next_map`: the map the win screen's Next level button loads; empty for the campaign's last level.
+void spawn_level_end(kel::World& world, const glm::vec3& origin, const glm::vec3& half_extents,
+                     const std::string& next_map = {});
 // The two gun records, loading their assets.
 GunData make_shotgun(kel::World& world);
 GunData make_sniper(kel::World& world);
@@ -59,7 +62,8 @@ void create_pause_menu(kel::World& world);
 void create_game_over_menu(kel::World& world);
 void create_win_menu(kel::World& world);
 void create_in_game_menu(kel::World& world);
-void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t main_menu_index);
+// Restart takes navigation index `restart_index`, the main-menu button the next one.
+void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index);
 void resume_game(kel::Engine& engine);
 void refresh_hud(entt::registry& registry);
 void sync_hud(entt::registry& registry);

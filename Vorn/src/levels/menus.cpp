@@ -11,7 +11,9 @@
 #include "kel/ui/ui_components.h"
 #include "kel/ui/ui_utils.h"
 #include "kel/world/world.h"
+#include "levels/campaign.h"
 #include "levels/levels.h"
+#include "settings/settings_menu.h"
 
 namespace vorn {
 namespace {
@@ -37,10 +39,6 @@ void add_image(kel::World& world, const std::string& name, const std::string& te
 
 void add_darkening(kel::World& world) {
     add_image(world, "menu_darking_image", "ui/image_background", {0, 0}, {0, 0}, 1);
-}
-
-Action log_only(const char* message) {
-    return [message](kel::Engine&) { kel::log(kel::LOG_ERROR, message); };
 }
 
 void open_credits(kel::Engine& engine) {
@@ -70,11 +68,11 @@ void create_main_menu(kel::World& world) {
     add_image(world, "menu_title_image", "ui/qelun_logo", {-512, 330}, {1024, -256}, 0);
     add_button(world, "menu_start_game_button", "ui/button_play_n", "ui/button_play_h", "ui/button_play_c", 50, 0,
                start_game);
-    add_button(world, "menu_settings_button", "ui/grayed_button_settings", "ui/grayed_button_settings",
-               "ui/grayed_button_settings", -10, -1, log_only("Settings menu not in place yet"));
-    add_button(world, "menu_credits_button", "ui/button_about_n", "ui/button_about_h", "ui/button_about_c", -70, 1,
+    add_button(world, "menu_settings_button", "ui/button_settings_n", "ui/button_settings_h", "ui/button_settings_c",
+               -10, 1, open_settings_from_main_menu);
+    add_button(world, "menu_credits_button", "ui/button_about_n", "ui/button_about_h", "ui/button_about_c", -70, 2,
                open_credits);
-    add_button(world, "menu_exit_button", "ui/button_exit_n", "ui/button_exit_h", "ui/button_exit_c", -130, 2,
+    add_button(world, "menu_exit_button", "ui/button_exit_n", "ui/button_exit_h", "ui/button_exit_c", -130, 3,
                exit_game);
 }
 
@@ -86,11 +84,11 @@ void create_credits_menu(kel::World& world) {
                return_to_main_menu);
 }
 
-void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t main_menu_index) {
-    add_button(world, "menu_reload_map_button", "ui/grayed_button_restart", "ui/grayed_button_restart",
-               "ui/grayed_button_restart", -80, -1, log_only("Restart button not implemented yet!"));
+void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index) {
+    add_button(world, "menu_reload_map_button", "ui/button_restart_n", "ui/button_restart_h", "ui/button_restart_c",
+               -80, restart_index, restart_level);
     add_button(world, "menu_to_main_menu_button_paused", "ui/button_mainmenu_n", "ui/button_mainmenu_h",
-               "ui/button_mainmenu_c", -140, main_menu_index, return_to_main_menu);
+               "ui/button_mainmenu_c", -140, restart_index + 1, return_to_main_menu);
 }
 
 void create_pause_menu(kel::World& world) {
@@ -98,7 +96,9 @@ void create_pause_menu(kel::World& world) {
     add_darkening(world);
     add_button(world, "menu_resume_game_button", "ui/button_continue_n", "ui/button_continue_h",
                "ui/button_continue_c", 50, 0, resume_game);
-    add_restart_and_main_menu_buttons(world, 1);
+    add_button(world, "menu_settings_button", "ui/button_settings_n", "ui/button_settings_h", "ui/button_settings_c",
+               -10, 1, open_settings_from_pause_menu);
+    add_restart_and_main_menu_buttons(world, 2);
     entt::registry& registry = world.m_registry;
     for (const entt::entity entity : registry.view<kel::UIComponent>()) {
         registry.emplace_or_replace<kel::PauseMenu>(entity);
@@ -116,9 +116,16 @@ void create_win_menu(kel::World& world) {
     // The level keeps running behind this screen, and with it the HUD's rebuilds.
     build_over_hud(world, [&world] {
         kel::create_image(world, "menu_you_win_image", {-0.5f, 0.6f}, {0.5f, 0.3f}, "ui/ui_completed", 0);
-        add_button(world, "menu_next_level_button", "ui/grayed_button_nextlevel", "ui/grayed_button_nextlevel",
-                   "ui/grayed_button_nextlevel", -20, -1, log_only("Next level button not implemented yet!"));
-        add_restart_and_main_menu_buttons(world, 0);
+        if (next_map_of_level(world).empty()) {
+            add_button(world, "menu_next_level_button", "ui/grayed_button_nextlevel", "ui/grayed_button_nextlevel",
+                       "ui/grayed_button_nextlevel", -20, -1, go_to_next_level);
+            add_image(world, "menu_campaign_complete_image", "ui/campaign_complete", {-224, -20}, {448, -44}, 0);
+            add_restart_and_main_menu_buttons(world, 0);
+        } else {
+            add_button(world, "menu_next_level_button", "ui/button_nextlevel_n", "ui/button_nextlevel_h",
+                       "ui/button_nextlevel_c", -20, 0, go_to_next_level);
+            add_restart_and_main_menu_buttons(world, 1);
+        }
     });
 }
 

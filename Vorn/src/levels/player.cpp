@@ -1,6 +1,4 @@
 // The player entity with its camera and gun model, and its contact callback.
-#include <glm/ext/matrix_clip_space.hpp>
-
 #include "kel/collision/collision_shapes.h"
 #include "kel/collision/collision_world.h"
 #include "kel/ecs/components.h"
@@ -8,12 +6,10 @@
 #include "kel/ecs/systems/character_controller_system.h"
 #include "kel/world/world.h"
 #include "levels/levels.h"
+#include "settings/settings_apply.h"
 
 namespace vorn {
 namespace {
-
-// Same projection as the engine's default camera: 80 degrees, 16:9.
-glm::mat4 player_projection() { return glm::perspectiveRH_NO(1.3962634f, 1.7777778f, 0.1f, 5000.0f); }
 
 kel::CharacterController player_controller(entt::entity camera) {
     kel::CharacterController c;
@@ -44,7 +40,7 @@ kel::CharacterController player_controller(entt::entity camera) {
 entt::entity create_player(kel::World& world) {
     // The first camera of a fresh registry becomes the world's current camera.
     kel::Entity camera = world.create_entity("camera");
-    camera.add_component<kel::CameraComponent>(kel::CameraComponent{player_projection()});
+    camera.add_component<kel::CameraComponent>(kel::CameraComponent{player_projection(current_settings())});
 
     // Mesh and texture are filled when a gun is taken in hand.
     kel::Entity gun_model = world.create_entity("Player_Gun_Visuals");

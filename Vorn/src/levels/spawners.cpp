@@ -150,7 +150,8 @@ void invisible_wall_spawner(kel::World& world, const kel::bsp_entity_t& entity) 
 void level_end_spawner(kel::World& world, const kel::bsp_entity_t& entity) {
     const auto half = half_extents_of(entity);
     if (!half) return;
-    spawn_level_end(world, entity.origin, *half);
+    spawn_level_end(world, entity.origin, *half,
+                    entity.has_property("next_map") ? entity.get_property("next_map") : std::string());
 }
 
 }  // namespace

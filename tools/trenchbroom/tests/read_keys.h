@@ -74,7 +74,7 @@ inline const std::vector<ReadClass> kReadClasses = {
       {"B", KeyType::Integer, "255"},
       {"Distance", KeyType::Integer, "500"}}},
     {"bounding_collision", true, {}},
-    {"info_level_end", true, {}},
+    {"info_level_end", true, {{"next_map", KeyType::Text, ""}}},
     // The game's point light (an integer there) and the lighting tool's light.
     {"light", false,
      {{"light", KeyType::Integer, "300"},

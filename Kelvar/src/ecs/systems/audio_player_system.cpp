@@ -6,6 +6,7 @@
 #include "kel/core/profile.h"
 #include "kel/ecs/components.h"
 #include "kel/engine/audio_manager.h"
+#include "kel/engine/volume_mix.h"
 
 namespace kel {
 
@@ -39,7 +40,11 @@ void audio_player_system(entt::registry& registry, AudioManager& audio_manager) 
         }
         const AudioModeRule& rule = kAudioModeRules[mode];
         audio_manager.set_sound_mode(player.sound, rule.positional, rule.looping);
-        audio_manager.play_sound(player.sound, player.volume, player.position);
+        // Flat looping sounds are the music; the player's volume levels scale both buses.
+        const bool music_bus = rule.looping && !rule.positional;
+        const std::int32_t channel =
+            audio_manager.play_sound(player.sound, player.volume * volume_mix().gain(music_bus), player.position);
+        record_mixed_channel(audio_manager, channel, player.volume, music_bus);
         player.play = rule.play_after;
         player.playing = rule.playing_after;
     });

@@ -12,6 +12,7 @@
 #include "kel/core/profile.h"
 #include "kel/core/require.h"
 #include "kel/ecs/components.h"
+#include "kel/ecs/systems/look_settings.h"
 
 namespace kel {
 
@@ -49,8 +50,13 @@ void step_up(TransformComponent& body, const glm::vec3& velocity, const Characte
 }
 
 void look(TransformComponent& body, TransformComponent& camera, float sensitivity, CharacterInput& input, float dt) {
-    const glm::vec2 mouse = input.mouse_delta();
-    const glm::vec2 stick = input.look_stick();
+    const LookSettings& options = look_settings();
+    glm::vec2 mouse = input.mouse_delta() * options.mouse_scale;
+    glm::vec2 stick = input.look_stick() * options.stick_scale;
+    if (options.invert_vertical) {
+        mouse.y = -mouse.y;
+        stick.y = -stick.y;
+    }
 
     const float yaw = std::clamp(dt * stick.x * sensitivity * kStickLookRate + mouse.x * sensitivity, -1.0f, 1.0f);
     const glm::quat turn = glm::angleAxis(-yaw, kWorldUp);
@@ -130,6 +136,11 @@ void walk(const TransformComponent& body, glm::vec3& v, CharacterController& con
 }
 
 }  // namespace
+
+LookSettings& look_settings() {
+    static LookSettings settings;
+    return settings;
+}
 
 void step_character(TransformComponent& body, glm::vec3& velocity, CharacterController& controller,
                     CollisionComponent& collision, TransformComponent& camera,

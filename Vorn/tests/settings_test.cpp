@@ -1,0 +1,229 @@
+// The player's settings: the file's round trip and its damage, the ranges, and the
+// settings screen changing, showing, applying and saving a value.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "kel/ecs/systems.h"
+#include "kel/ecs/systems/look_settings.h"
+#include "kel/engine/ini_file.h"
+#include "kel/engine/volume_mix.h"
+#include "levels/levels.h"
+#include "settings/settings.h"
+#include "settings/settings_apply.h"
+#include "settings/settings_menu.h"
+#include "support/log_capture.h"
+#include "support/temp_file.h"
+
+namespace vorn {
+namespace {
+
+kel::IniSection section_of(const std::string& text) {
+    kel::IniStructure ini;
+    kel::parse_ini_text(text, ini);
+    return ini["settings"];
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Settings unusual_settings() {
+    Settings s;
+    s.mouse_sensitivity = 175;
+    s.gamepad_sensitivity = 40;
+    s.invert_look = true;
+    s.field_of_view = 105;
+    s.master_volume = 30;
+    s.music_volume = 0;
+    s.effects_volume = 90;
+    s.picture_height = 240;
+    s.fullscreen = true;
+    s.vsync = true;
+    s.show_frame_rate = true;
+    return s;
+}
+
+TEST(SettingsFile, SavedSettingsReadBackTheSameIntoANewFolder) {
+    const std::string path = (kel::test::make_temp_dir("settings") / "vorn" / "settings.ini").string();
+    ASSERT_TRUE(save_settings(unusual_settings(), path));
+    kel::test::LogCapture log;
+    EXPECT_EQ(load_settings(kel::IniSection{}, path), unusual_settings());
+    EXPECT_EQ(log.count(kel::LOG_WARNING, ""), 0);
+}
+
+TEST(SettingsFile, TheGameIniDefaultsHoldWhereThePlayersFileIsSilent) {
+    const std::string path = kel::test::write_temp_file("settings.ini", "[Settings]\nmouse_sensitivity = 150\n");
+    const Settings s = load_settings(section_of("[Settings]\nfield_of_view = 95\nvsync = 1\n"), path);
+    EXPECT_EQ(s.mouse_sensitivity, 150);
+    EXPECT_EQ(s.field_of_view, 95);
+    EXPECT_TRUE(s.vsync);
+
+    kel::test::LogCapture log;
+    const Settings missing = load_settings(section_of("[Settings]\nfield_of_view = 95\n"), path + ".absent");
+    EXPECT_EQ(missing.field_of_view, 95);
+    EXPECT_EQ(missing.mouse_sensitivity, Settings{}.mouse_sensitivity);
+    EXPECT_EQ(log.count(kel::LOG_WARNING, ""), 0) << "a first start has no file yet";
+}
+
+TEST(SettingsFile, ADamagedFileGivesTheDefaultsWithAWarning) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"binary", std::string("[Settings]\nfield_of_view = 70\n\0\x7f\x03garbage", 35)},
+        {"not ini", "[Settings]\nfield_of_view = 70\nthis line is no setting at all\n"},
+        {"cut off section", "[Settings\nfield_of_view = 70\n"},
+    };
+    const kel::IniSection defaults = section_of("[Settings]\nfield_of_view = 95\n");
+    for (const auto& [label, bytes] : cases) {
+        const std::string path = kel::test::write_temp_file("settings.ini", bytes);
+        kel::test::LogCapture log;
+        const Settings s = load_settings(defaults, path);
+        EXPECT_EQ(s.field_of_view, 95) << label;
+        EXPECT_EQ(log.count(kel::LOG_WARNING, "is damaged"), 1) << label;
+    }
+}
+
+TEST(SettingsFile, ValuesAreClampedOrKeptWithAWarning) {
+    struct Case {
+        const char* line;
+        std::int32_t Settings::*field;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"mouse_sensitivity = 100000", &Settings::mouse_sensitivity, kSensitivityRange.max},
+        {"gamepad_sensitivity = -5", &Settings::gamepad_sensitivity, kSensitivityRange.min},
+        {"field_of_view = 10", &Settings::field_of_view, kFieldOfViewRange.min},
+        {"field_of_view = 179", &Settings::field_of_view, kFieldOfViewRange.max},
+        {"master_volume = 250", &Settings::master_volume, 100},
+        {"music_volume = -1", &Settings::music_volume, 0},
+        {"picture_height = 4000", &Settings::picture_height, kPictureHeightRange.max},
+        {"picture_height = 0", &Settings::picture_height, kPictureHeightRange.min},
+        {"effects_volume = loud", &Settings::effects_volume, Settings{}.effects_volume},
+        {"field_of_view = 99999999999", &Settings::field_of_view, Settings{}.field_of_view},
+    };
+    for (const Case& c : cases) {
+        kel::test::LogCapture log;
+        const Settings s = read_settings_section(section_of(std::string("[Settings]\n") + c.line), Settings{}, "test");
+        EXPECT_EQ(s.*c.field, c.expected) << c.line;
+        EXPECT_EQ(log.count(kel::LOG_WARNING, ""), 1) << c.line;
+    }
+    kel::test::LogCapture log;
+    const Settings s = read_settings_section(section_of("[Settings]\nvsync = 2\nfullscreen = 1\n"), Settings{}, "test");
+    EXPECT_FALSE(s.vsync) << "only 0 and 1 are switches";
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(log.count(kel::LOG_WARNING, "vsync"), 1);
+}
+
+TEST(SettingsFile, ThePlayersFolderFollowsXdgConfigHomeThenHome) {
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> xdg = saved("XDG_CONFIG_HOME");
+    const std::optional<std::string> home = saved("HOME");
+
+    ::setenv("HOME", "/home/player", 1);
+    ::setenv("XDG_CONFIG_HOME", "/tmp/config", 1);
+    EXPECT_EQ(default_settings_path(), "/tmp/config/vorn/settings.ini");
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(default_settings_path(), "/home/player/.config/vorn/settings.ini") << "XDG paths must be absolute";
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(default_settings_path(), "/home/player/.config/vorn/settings.ini");
+    ::unsetenv("HOME");
+    EXPECT_EQ(default_settings_path(), "");
+
+    if (xdg) ::setenv("XDG_CONFIG_HOME", xdg->c_str(), 1);
+    if (home) ::setenv("HOME", home->c_str(), 1);
+}
+
+TEST(SettingsSteps, APressStepsToTheNextValueAndWrapsRound) {
+    const std::vector<std::int32_t> heights = {240, 360, 480};
+    EXPECT_EQ(next_step(240, heights), 360);
+    EXPECT_EQ(next_step(480, heights), 240);
+    EXPECT_EQ(next_step(300, heights), 360) << "a value between steps (from the file) goes to the next";
+    EXPECT_EQ(next_step(600, heights), 240);
+}
+
+class SettingsScreenTest : public test::GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        m_saved_path = settings_file_path();
+        settings_file_path() = (kel::test::make_temp_dir("settings") / "settings.ini").string();
+    }
+    void TearDown() override {
+        change_settings(engine(), Settings{});
+        settings_file_path() = m_saved_path;
+        GameFixture::TearDown();
+    }
+
+    void click(const std::string& name) {
+        const auto found = alive_named(name);
+        ASSERT_EQ(found.size(), 1u) << name;
+        registry().get<kel::ClickableComponent>(found.front()).on_click(engine());
+        kel::death_system(registry());
+    }
+
+    std::string m_saved_path;
+};
+
+TEST_F(SettingsScreenTest, APressChangesAppliesShowsAndSavesTheValue) {
+    const entt::entity player = create_player(world());
+    const entt::entity camera = registry().get<kel::CharacterController>(player).camera;
+    create_settings_menu(world(), SettingsOrigin::MainMenu);
+    ASSERT_EQ(alive_named("menu_setting_fov_value").size(), 2u) << "80 shown as two digits";
+
+    click("menu_setting_fov_button");
+    click("menu_setting_mouse_button");
+    click("menu_setting_invert_button");
+    click("menu_setting_master_button");
+
+    EXPECT_EQ(current_settings().field_of_view, 90);
+    EXPECT_EQ(registry().get<kel::CameraComponent>(camera).projection, player_projection(current_settings()));
+    EXPECT_FLOAT_EQ(kel::look_settings().mouse_scale, 1.25f);
+    EXPECT_TRUE(kel::look_settings().invert_vertical);
+    EXPECT_FLOAT_EQ(kel::volume_mix().master, 0.0f) << "100 wraps round to 0";
+    const auto on = alive_named("menu_setting_invert_value");
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(registry().get<kel::UIComponent>(on.front()).texture, texture("assets/textures/ui/value_on.png"));
+    const std::string file = read_file(settings_file_path());
+    EXPECT_NE(file.find("field_of_view = 90"), std::string::npos) << file;
+    EXPECT_NE(file.find("master_volume = 0"), std::string::npos) << file;
+}
+
+TEST_F(SettingsScreenTest, EveryRowCanBeReachedByKeysAndBackLeadsWhereTheScreenCameFrom) {
+    create_settings_menu(world(), SettingsOrigin::MainMenu);
+    std::vector<std::int32_t> indices;
+    for (auto [entity, button] : registry().view<kel::ClickableComponent>().each()) {
+        (void)entity;
+        indices.push_back(button.index);
+    }
+    std::sort(indices.begin(), indices.end());
+    for (std::size_t i = 0; i < indices.size(); ++i) EXPECT_EQ(indices[i], std::int32_t(i)) << "indices 0, 1, 2, ...";
+    EXPECT_EQ(indices.size(), 12u) << "eleven settings and Back";
+    click("menu_settings_back_button");
+    EXPECT_EQ(alive_named("menu_start_game_button").size(), 1u);
+
+    kel::clear_ui(engine());
+    kel::death_system(registry());
+    create_pause_menu(world());
+    click("menu_settings_button");
+    for (const entt::entity entity : registry().view<kel::UIComponent>()) {
+        EXPECT_TRUE(registry().all_of<kel::PauseMenu>(entity)) << "Escape resumes the game from the settings too";
+    }
+    click("menu_settings_back_button");
+    EXPECT_EQ(alive_named("menu_resume_game_button").size(), 1u);
+}
+
+}  // namespace
+}  // namespace vorn
