@@ -8,6 +8,7 @@
 
 #include "map_formats.h"
 #include "bsp_tree.h"
+#include "tjunction.h"
 #include "wad_archive.h"
 
 namespace mapc {
@@ -26,8 +27,23 @@ public:
     // Adds one model (its tree over the given brushes). False with a message on a missing texture.
     bool emit_model(const Tree& tree, const std::vector<Brush>& brushes, const Bounds& bounds, std::string& error);
 
+    // T-junction repair is on by default; tests turn it off to show the cracks it removes.
+    void set_repair_tjunctions(bool on) { m_repair_tjunctions = on; }
+    const TJunctionStats& tjunction_stats() const { return m_tjunction_stats; }
+
 private:
-    void emit_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo);
+    struct PendingFace {
+        std::vector<int> verts;  // vertex indices, clockwise
+        int plane_index = 0;
+        int texinfo = 0;
+        std::vector<int> seen_from;  // tree leaves
+    };
+    void collect_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo,
+                      std::vector<PendingFace>& out);
+    bool collect_node_faces(const Tree& tree, const TreeNode& node, const std::vector<Brush>& brushes,
+                            std::vector<PendingFace>& out, std::string& error);
+    void repair_tjunctions();
+    void write_face(const PendingFace& face);
     int emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error);
     int file_child(const Tree& tree, int ref, const std::vector<Brush>& brushes, std::string& error);
     int texinfo_for(const BrushFace& face, std::string& error);
@@ -50,7 +66,11 @@ private:
     std::unordered_map<int, bool> m_edge_reverse_used;
     std::vector<int> m_file_plane;  // canonical plane / 2 -> plane lump index
 
+    bool m_repair_tjunctions = true;
+    TJunctionStats m_tjunction_stats;
+
     // Per model.
+    std::vector<std::vector<PendingFace>> m_node_faces;  // tree node -> its faces
     std::vector<int> m_leaf_index;               // tree leaf -> file leaf (0 for solid)
     std::vector<std::vector<int>> m_leaf_faces;  // tree leaf -> faces seen from it
 };

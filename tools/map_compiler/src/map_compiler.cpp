@@ -85,7 +85,7 @@ bool is_world_group_class(const std::string& c) {
 }
 
 bool compile_map_text(const std::string& text, const std::string& map_path, BspData& bsp, CompileStats& stats,
-                      std::string& error) {
+                      std::string& error, const CompileOptions& options) {
     MapSource source;
     if (!parse_map_source(text, map_path, source, error)) return false;
     const MapEntity& world = source.entities.front();
@@ -133,6 +133,7 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
 
     bsp = BspData{};
     BspEmitter emitter(planes, textures, bsp);
+    emitter.set_repair_tjunctions(options.repair_tjunctions);
     for (size_t m = 0; m < models.size(); ++m) {
         ModelInput& model = models[m];
         std::vector<FaceFragment> faces = csg_faces(model.brushes, planes);
@@ -166,13 +167,15 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
         error = map_path + ": " + error;
         return false;
     }
+    stats.tjunction_points = emitter.tjunction_stats().points_added;
+    stats.tjunction_splits = emitter.tjunction_stats().faces_split;
     stats.models = bsp.models.size();
     stats.faces = bsp.faces.size();
     return true;
 }
 
 bool compile_map_file(const std::string& map_path, const std::string& bsp_path, CompileStats& stats,
-                      std::string& error) {
+                      std::string& error, const CompileOptions& options) {
     std::ifstream in(map_path, std::ios::binary);
     if (!in) {
         error = map_path + ": cannot be opened";
@@ -181,7 +184,7 @@ bool compile_map_file(const std::string& map_path, const std::string& bsp_path, 
     std::ostringstream ss;
     ss << in.rdbuf();
     BspData bsp;
-    if (!compile_map_text(ss.str(), map_path, bsp, stats, error)) return false;
+    if (!compile_map_text(ss.str(), map_path, bsp, stats, error, options)) return false;
     if (!stats.leak_path.empty()) {
         // Editors can show this point file to lead the designer to the leak.
         const std::string pts = bsp_path.size() > 3 ? bsp_path.substr(0, bsp_path.size() - 3) + "pts" : bsp_path + ".pts";

@@ -14,15 +14,21 @@ struct CompileStats {
     size_t faces = 0;
     std::vector<std::string> warnings;
     std::vector<Vec3> leak_path;  // from an entity to the void, when the map is not sealed
+    size_t tjunction_points = 0;  // points added to edges where faces met in a T
+    size_t tjunction_splits = 0;  // faces cut so that the engine's fan draws them without cracks
+};
+
+struct CompileOptions {
+    bool repair_tjunctions = true;  // qbsp -notjunc turns it off
 };
 
 // Reads map_path, writes bsp_path. False with a message naming the file and line or brush.
 bool compile_map_file(const std::string& map_path, const std::string& bsp_path, CompileStats& stats,
-                      std::string& error);
+                      std::string& error, const CompileOptions& options = {});
 
 // The same from source text already in memory; fills bsp instead of writing a file.
 bool compile_map_text(const std::string& text, const std::string& map_path, BspData& bsp, CompileStats& stats,
-                      std::string& error);
+                      std::string& error, const CompileOptions& options = {});
 
 // Entities whose brushes the compiler merges into the world.
 bool is_world_group_class(const std::string& classname);
