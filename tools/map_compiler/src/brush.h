@@ -33,6 +33,7 @@ struct Brush {
     Bounds bounds;
     Contents contents = Contents::Solid;
     BrushKind kind = BrushKind::Normal;
+    bool detail = false;  // of a func_detail* entity: its faces split the tree only after structural ones
     int entity = 0, number = 0, line = 0;
 
     bool hides_faces() const { return kind == BrushKind::Normal || kind == BrushKind::DetailWall; }

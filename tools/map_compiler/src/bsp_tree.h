@@ -36,6 +36,11 @@ struct Tree {
 Tree build_tree(std::vector<FaceFragment> faces, const std::vector<Brush>& brushes, const PlaneSet& planes,
                 const Bounds& model_bounds);
 
+// Joins every node whose two sides are solid (after the outside fill) into one solid leaf, and
+// lays the remaining nodes and leaves out again in depth-first order. Faces of joined nodes are
+// seen from no open leaf and are dropped with them. Returns the number of nodes removed.
+size_t prune_solid(Tree& tree);
+
 // Convex volume as a set of outward-facing polygons.
 struct Volume {
     struct Side {

@@ -70,6 +70,7 @@ void add_brushes(const MapEntity& e, const std::string& map_path, PlaneSet& plan
             continue;
         }
         b.entity = e.number;
+        b.detail = e.classname().rfind("func_detail", 0) == 0;
         if (b.kind != BrushKind::NonVisual && entity_kind != BrushKind::Normal) b.kind = entity_kind;
         if (b.kind == BrushKind::Illusionary) b.contents = Contents::Empty;
         model.bounds.add(b.bounds);
@@ -149,6 +150,7 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
                 stats.leak_path = fill.leak_path;
             }
         }
+        prune_solid(tree);
         std::string emit_error;
         if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error)) {
             error = map_path + ": " + emit_error;
