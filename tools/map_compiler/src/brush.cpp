@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace mapc {
 namespace {
@@ -39,7 +40,11 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
     std::vector<const BrushSide*> sides;
     for (const BrushSide& side : source.sides) {
         Plane p;
-        if (!plane_from_points(side.points[0], side.points[1], side.points[2], p)) continue;
+        if (!plane_from_points(side.points[0], side.points[1], side.points[2], p)) {
+            // Its plane is unknown: leaving the side out would open the brush to the world's edge.
+            reason = "has a side whose three points lie on one line (line " + std::to_string(side.line) + ")";
+            return false;
+        }
         // Beyond the world's extent (or not finite): no brush of the world can use it.
         if (!(std::fabs(p.dist) <= kWorldExtent)) {
             reason = "lies outside the world: a side's plane is beyond " + std::to_string(int(kWorldExtent)) +
@@ -81,6 +86,15 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
             }
         }
         if (!clean_winding(w)) continue;
+        for (const Vec3& v : w) {
+            for (int k = 0; k < 3; ++k) {
+                if (std::fabs(v[k]) < kWorldExtent - 1) continue;
+                // Still reaching the edge of the starting polygon: no side closes the brush here.
+                reason = "is open: no side closes it beyond its side at line " + std::to_string(sides[i]->line) +
+                         " (a side is missing)";
+                return false;
+            }
+        }
         BrushFace face;
         face.plane = planes.find_or_add(brush_planes[i]);
         face.winding = std::move(w);
@@ -93,6 +107,14 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
     }
     if (out.faces.size() < 4) {
         reason = "encloses no volume";
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (out.bounds.mins[k] >= -kMaxWorldCoord && out.bounds.maxs[k] <= kMaxWorldCoord) continue;
+        char where[160];
+        std::snprintf(where, sizeof where, "reaches beyond the world's bounds (%g to %g on %c, the limit is +-%g)",
+                      out.bounds.mins[k], out.bounds.maxs[k], "xyz"[k], kMaxWorldCoord);
+        reason = where;
         return false;
     }
     if (any_clip || any_nonvisual) {

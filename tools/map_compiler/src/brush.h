@@ -39,11 +39,16 @@ struct Brush {
     bool hides_faces() const { return kind == BrushKind::Normal || kind == BrushKind::DetailWall; }
 };
 
+// Coordinates a compiled map can hold (its node and leaf boxes are 16-bit).
+constexpr double kMaxWorldCoord = 32767.0;
+
 // Texture names whose faces are never drawn.
 bool is_dropped_texture(const std::string& name);
 bool is_special_texture(const std::string& name);
 
-// Builds a brush from its sides. False (with a reason) for a brush that encloses no volume.
+// Builds a brush from its sides. False (with a reason naming the side's line where there is one)
+// for a brush that encloses no volume, has a side whose points lie on a line, is open (a side is
+// missing, so it would reach the edge of the world) or reaches beyond the world's bounds.
 bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::string& reason);
 
 // Whether a point lies inside the brush, farther than eps behind every side (a negative eps

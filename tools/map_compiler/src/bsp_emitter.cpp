@@ -119,16 +119,24 @@ void BspEmitter::add_animation_frames(const std::string& name) {
     }
 }
 
-int BspEmitter::texinfo_for(const BrushFace& face, std::string& error) {
+int BspEmitter::texinfo_for(const BrushFace& face) {
     auto it = m_texture_index.find(face.texture);
     if (it == m_texture_index.end()) {
         const MipTextureData* tex = m_library.find(face.texture);
-        if (!tex) {
-            error = "texture \"" + face.texture + "\" was not found in the map's wad archives";
-            return -1;
-        }
         it = m_texture_index.emplace(face.texture, static_cast<int>(m_out.textures.size())).first;
-        m_out.textures.push_back(tex->record);
+        if (tex) {
+            m_out.textures.push_back(tex->record);
+        } else {
+            // As the standard tools do: the name and a size without pixels, which the engine
+            // looks up in the map's archives at load and draws with its missing-texture pattern.
+            m_missing_textures.push_back(face.texture);
+            std::vector<std::uint8_t> record(40, 0);
+            std::memcpy(record.data(), face.texture.c_str(), std::min<size_t>(face.texture.size(), 15));
+            const std::uint32_t size = kMissingTextureSize;
+            std::memcpy(record.data() + 16, &size, 4);
+            std::memcpy(record.data() + 20, &size, 4);
+            m_out.textures.push_back(std::move(record));
+        }
         if (face.texture.size() > 1 && face.texture[0] == '+') add_animation_frames(face.texture);
     }
     bsp::TexInfo ti{};
@@ -257,11 +265,7 @@ bool BspEmitter::collect_node_faces(const Tree& tree, const TreeNode& node, cons
     std::map<std::pair<int, int>, std::vector<const FaceFragment*>> groups;
     for (const FaceFragment& frag : node.faces) {
         const BrushFace& src = brushes[static_cast<size_t>(frag.brush)].faces[static_cast<size_t>(frag.side)];
-        const int texinfo = texinfo_for(src, error);
-        if (texinfo < 0) {
-            error += " (brush at line " + std::to_string(brushes[static_cast<size_t>(frag.brush)].line) + ")";
-            return false;
-        }
+        const int texinfo = texinfo_for(src);
         groups[{frag.plane, texinfo}].push_back(&frag);
     }
     std::vector<Winding> pieces, merged;

@@ -15,6 +15,7 @@ namespace mapc {
 
 constexpr std::uint32_t TEX_SPECIAL = 1;  // sky and liquids: no lightmap, not subdivided
 constexpr double kSubdivideSize = 240.0;
+constexpr std::uint32_t kMissingTextureSize = 64;  // the size written for a texture found in no archive
 
 // Splits a face so that it spans at most kSubdivideSize texture units along s and t.
 // False (nothing added) when that would take more pieces than a map can hold.
@@ -24,12 +25,15 @@ class BspEmitter {
 public:
     BspEmitter(PlaneSet& planes, const TextureLibrary& textures, BspData& out);
 
-    // Adds one model (its tree over the given brushes). False with a message on a missing texture.
+    // Adds one model (its tree over the given brushes). False with a message when a face cannot be
+    // written (too large for its texture scale).
     bool emit_model(const Tree& tree, const std::vector<Brush>& brushes, const Bounds& bounds, std::string& error);
 
     // T-junction repair is on by default; tests turn it off to show the cracks it removes.
     void set_repair_tjunctions(bool on) { m_repair_tjunctions = on; }
     const TJunctionStats& tjunction_stats() const { return m_tjunction_stats; }
+    // Names of the textures found in no archive, in the order they were first used.
+    const std::vector<std::string>& missing_textures() const { return m_missing_textures; }
 
 private:
     struct PendingFace {
@@ -46,7 +50,7 @@ private:
     void write_face(const PendingFace& face);
     int emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error);
     int file_child(const Tree& tree, int ref, const std::vector<Brush>& brushes, std::string& error);
-    int texinfo_for(const BrushFace& face, std::string& error);
+    int texinfo_for(const BrushFace& face);
     void add_animation_frames(const std::string& name);
     int vertex_index(Vec3 p);
     int surfedge_for(int a, int b);
@@ -67,6 +71,7 @@ private:
     std::vector<int> m_file_plane;  // canonical plane / 2 -> plane lump index
 
     bool m_repair_tjunctions = true;
+    std::vector<std::string> m_missing_textures;
     TJunctionStats m_tjunction_stats;
 
     // Per model.

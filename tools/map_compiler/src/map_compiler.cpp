@@ -130,6 +130,12 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
     TextureLibrary textures;
     std::vector<std::string> missing_wads;
     if (!wad.empty()) textures.load_for_map(map_path, wad, missing_wads);
+    else {
+        stats.warnings.push_back(map_path + ": worldspawn has no \"wad\" key: textures are written by name only");
+        // The engine refuses a map without the key; with an empty one it loads and draws every
+        // texture with its missing-texture pattern.
+        if (!entity_keys.empty()) entity_keys.front().emplace_back("wad", "");
+    }
     for (const std::string& w : missing_wads) stats.warnings.push_back(map_path + ": wad archive \"" + w + "\" not found");
 
     bsp = BspData{};
@@ -148,17 +154,23 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
                 stats.warnings.push_back(map_path + ": the map leaks: the entity at " + std::string(where) +
                                          " reaches the void; outside faces are kept");
                 stats.leak_path = fill.leak_path;
+            } else if (fill.all_in_solid) {
+                stats.warnings.push_back(map_path + ": every entity (" + std::to_string(entity_origins.size()) +
+                                         ") lies inside solid brushes: the space the player can reach is "
+                                         "unknown, so the outside is not removed");
             }
         }
         prune_solid(tree);
         std::string emit_error;
         if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error)) {
             error = map_path + ": " + emit_error;
-            if (wad.empty()) error += "; worldspawn has no \"wad\" key";
             return false;
         }
     }
 
+    for (const std::string& name : emitter.missing_textures())
+        stats.warnings.push_back(map_path + ": texture \"" + name +
+                                 "\" was found in no wad archive; its faces show the missing-texture pattern");
     for (const EntityKeys& keys : entity_keys) {
         if (!append_entity_text(keys, bsp.entities, error)) {
             error = map_path + ": " + error;

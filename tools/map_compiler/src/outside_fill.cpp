@@ -89,7 +89,10 @@ FillResult fill_outside(Tree& tree, const PlaneSet& planes, const std::vector<Ve
             }
         }
     }
-    if (!any_start) return result;  // every entity sits in solid: keep everything
+    if (!any_start) {  // every entity sits in solid: keep everything
+        result.all_in_solid = true;
+        return result;
+    }
     for (size_t i = 0; i < tree.leaves.size(); ++i) {
         if (reached[i] || !passable(tree.leaves[i].contents)) continue;
         tree.leaves[i].contents = Contents::Solid;
