@@ -49,7 +49,7 @@ TEST(ExtremeSources, FaceNeedingMorePiecesThanAMapHoldsFailsTheCompile) {
     // A tiny texture scale once cut the face into pieces without end, one stack frame each.
     CompileStats stats;
     std::string error;
-    EXPECT_FALSE(compile(box(-60000, -60000, -16, 60000, 60000, 0, "0.004 1"), stats, error));
+    EXPECT_FALSE(compile(box(-32000, -32000, -16, 32000, 32000, 0, "0.004 1"), stats, error));
     EXPECT_NE(error.find("would be cut into more than 65535 pieces"), std::string::npos) << error;
 }
 

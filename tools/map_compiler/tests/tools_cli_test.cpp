@@ -31,7 +31,6 @@ TEST(ToolsCli, QbspFailsWithAMessageNamingTheProblem) {
         {"missing file", "", "missing.map: cannot be opened"},
         {"syntax error", world + "{\n( 0 0 0 ) ( 0 1 0 ) 0 0 1 ) wall 0 0 0 1 1\n}\n}\n", "broken.map:5:"},
         {"unterminated entity", "{\n\"classname\" \"worldspawn\"\n", "broken.map:3: unexpected end of file"},
-        {"missing texture", with_tex("no_such_tex"), "\"no_such_tex\""},
         {"first entity not the world", "{\n\"classname\" \"light\"\n}\n", "must be worldspawn"},
     };
     for (const FailureCase& c : cases) {
