@@ -117,6 +117,7 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
         reason = where;
         return false;
     }
+    out.clip = any_clip && !any_nonvisual;
     if (any_clip || any_nonvisual) {
         out.kind = BrushKind::NonVisual;
         out.contents = Contents::Empty;

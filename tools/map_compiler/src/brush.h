@@ -33,6 +33,7 @@ struct Brush {
     Bounds bounds;
     Contents contents = Contents::Solid;
     BrushKind kind = BrushKind::Normal;
+    bool clip = false;    // textured "clip": not drawn, not in the point hull, solid in the clip hulls
     bool detail = false;  // of a func_detail* entity: its faces split the tree only after structural ones
     int entity = 0, number = 0, line = 0;
 

@@ -356,7 +356,7 @@ int BspEmitter::clip_child(const Tree& tree, int ref) {
 }
 
 bool BspEmitter::emit_model(const Tree& tree_in, const std::vector<Brush>& brushes, const Bounds& bounds,
-                            std::string& error) {
+                            std::string& error, const Tree* clip_hulls[2]) {
     if (m_out.leaves.empty()) {
         bsp::Leaf solid{};
         solid.contents = bsp::CONTENTS_SOLID;
@@ -407,7 +407,12 @@ bool BspEmitter::emit_model(const Tree& tree_in, const std::vector<Brush>& brush
     model.head_nodes[0] = emit_node(tree, tree.root, brushes, error);
     if (!error.empty()) return false;
     model.face_count = static_cast<std::int32_t>(m_out.faces.size()) - model.first_face;
-    model.head_nodes[1] = model.head_nodes[2] = model.head_nodes[3] = clip_child(tree, tree.root);
+    if (clip_hulls) {
+        for (int h = 0; h < 2; ++h) model.head_nodes[1 + h] = clip_child(*clip_hulls[h], clip_hulls[h]->root);
+        model.head_nodes[3] = 0;  // hull 3 is unused in this format
+    } else {
+        model.head_nodes[1] = model.head_nodes[2] = model.head_nodes[3] = clip_child(tree, tree.root);
+    }
     model.visible_leaves = static_cast<std::int32_t>(m_out.leaves.size()) - first_leaf;
 
     for (size_t i = 0; i < tree.leaves.size(); ++i) {

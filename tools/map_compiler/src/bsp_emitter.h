@@ -27,7 +27,10 @@ public:
 
     // Adds one model (its tree over the given brushes). False with a message when a face cannot be
     // written (too large for its texture scale).
-    bool emit_model(const Tree& tree, const std::vector<Brush>& brushes, const Bounds& bounds, std::string& error);
+    // clip_hulls: the trees of hulls 1 and 2 (grown brushes); without them every hull's clip
+    // nodes are the point hull's tree.
+    bool emit_model(const Tree& tree, const std::vector<Brush>& brushes, const Bounds& bounds, std::string& error,
+                    const Tree* clip_hulls[2] = nullptr);
 
     // T-junction repair is on by default; tests turn it off to show the cracks it removes.
     void set_repair_tjunctions(bool on) { m_repair_tjunctions = on; }

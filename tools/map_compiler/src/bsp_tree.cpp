@@ -201,7 +201,7 @@ private:
         }
 
         // Evaluate the planes with the most faces on them (axial ones first among equals).
-        constexpr size_t kMaxCandidates = 48;
+        const size_t kMaxCandidates = m_max_candidates;
         if (candidates.size() > kMaxCandidates) {
             std::partial_sort(candidates.begin(), candidates.begin() + kMaxCandidates, candidates.end(),
                               [&](int a, int b) {
@@ -234,7 +234,16 @@ private:
                     else if (lo >= -kOnEpsilon && hi <= kOnEpsilon) s = Side::On;
                     else s = Side::Cross;
                 } else {
-                    s = classify(faces[i].winding, p);
+                    // The face's box first: most faces lie wholly on one side of it.
+                    double lo = -p.dist, hi = -p.dist;
+                    for (int k = 0; k < 3; ++k) {
+                        const double a = p.normal[k] * m_bounds[i].mins[k], b = p.normal[k] * m_bounds[i].maxs[k];
+                        lo += std::min(a, b);
+                        hi += std::max(a, b);
+                    }
+                    if (lo > kOnEpsilon) s = Side::Front;
+                    else if (hi < -kOnEpsilon) s = Side::Back;
+                    else s = classify(faces[i].winding, p);
                 }
                 if (s == Side::Front) ++front;
                 else if (s == Side::Back) ++back;
@@ -254,13 +263,17 @@ private:
     std::vector<Bounds> m_bounds;
     std::unordered_map<int, int> m_on_count;
     SplitWeights m_weights;
+
+public:
+    size_t m_max_candidates = 48;
 };
 
 }  // namespace
 
 Tree build_tree(std::vector<FaceFragment> faces, const std::vector<Brush>& brushes, const PlaneSet& planes,
-                const Bounds& model_bounds) {
+                const Bounds& model_bounds, size_t max_candidates) {
     TreeBuilder builder(brushes, planes);
+    builder.m_max_candidates = max_candidates;
     Bounds box = model_bounds;
     if (box.empty()) box.add(Vec3{});
     for (int i = 0; i < 3; ++i) { box.mins[i] -= 16; box.maxs[i] += 16; }

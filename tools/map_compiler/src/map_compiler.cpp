@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "bsp_emitter.h"
 #include "bsp_tree.h"
+#include "clip_hull.h"
 #include "csg.h"
 #include "map_formats.h"
 #include "map_source.h"
@@ -143,6 +145,30 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
     emitter.set_repair_tjunctions(options.repair_tjunctions);
     for (size_t m = 0; m < models.size(); ++m) {
         ModelInput& model = models[m];
+        // Clip hulls 1 and 2: the blocking brushes grown by the player and large-monster boxes.
+        // Their planes are added first; then the three trees are built side by side, each only
+        // reading the plane set.
+        std::vector<Brush> grown[2];
+        Bounds grown_bounds[2];
+        for (int h = 0; h < 2; ++h) {
+            grown[h] = expand_brushes(model.brushes, planes, h == 0 ? kPlayerHull : kLargeHull);
+            for (const Brush& b : grown[h]) grown_bounds[h].add(b.bounds);
+            if (grown_bounds[h].empty()) grown_bounds[h] = model.bounds;
+        }
+        Tree hull_trees[2];
+        const Tree* hulls[2] = {&hull_trees[0], &hull_trees[1]};
+        auto build_hulls = [&] {
+            for (int h = 0; h < 2; ++h) {
+                // Fewer candidates: the hulls' node counts matter less than the compile time.
+                hull_trees[h] = build_tree(csg_faces(grown[h], planes), grown[h], planes, grown_bounds[h], 8);
+                if (m == 0) fill_outside(hull_trees[h], planes, entity_origins);  // the void becomes solid
+                prune_solid(hull_trees[h]);
+            }
+        };
+        std::thread hull_thread;
+        const bool threaded = model.brushes.size() > 64;
+        if (threaded) hull_thread = std::thread(build_hulls);
+
         std::vector<FaceFragment> faces = csg_faces(model.brushes, planes);
         Tree tree = build_tree(std::move(faces), model.brushes, planes, model.bounds);
         if (m == 0) {
@@ -161,8 +187,11 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
             }
         }
         prune_solid(tree);
+        if (threaded) hull_thread.join();
+        else build_hulls();
+
         std::string emit_error;
-        if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error)) {
+        if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error, hulls)) {
             error = map_path + ": " + emit_error;
             return false;
         }

@@ -220,6 +220,60 @@ TEST(QbspBrushes, AMapWhoseEntitiesAreAllInsideSolidSaysSo) {
     EXPECT_FALSE(has_warning(fine.stats, "inside solid")) << warnings_of(fine.stats);
 }
 
+// ---- clip hulls ----------------------------------------------------------------------------------
+
+// Contents at a point in clip hull `hull` (1 or 2) of model 0, as other tools trace it.
+std::int32_t hull_contents(const BspData& bsp, int hull, Vec3 p) {
+    int ref = bsp.models[0].head_nodes[hull];
+    for (int steps = 0; ref >= 0 && steps < 100000; ++steps) {
+        const auto& node = bsp.clipnodes[static_cast<size_t>(ref)];
+        const auto& pl = bsp.planes[static_cast<size_t>(node.plane)];
+        const double d = dot(p, Vec3{pl.normal[0], pl.normal[1], pl.normal[2]}) - pl.distance;
+        ref = node.children[d >= 0 ? 0 : 1];
+    }
+    return ref;
+}
+
+TEST(QbspClipHulls, HullsOneAndTwoAreTheSolidsGrownByThePlayerAndLargeMonsterBoxes) {
+    // Room 0..512 x 0..512 x 0..256 with a clip brush (drawn nowhere, blocks movement) in it.
+    const Compiled c = compile(room(512, 512, 256, box(256, 256, 0, 288, 288, 64, "clip")));
+    ASSERT_TRUE(c.ok) << c.error;
+    const std::int32_t solid = kel::bsp::CONTENTS_SOLID, empty = kel::bsp::CONTENTS_EMPTY;
+    for (const auto& n : c.bsp.clipnodes) {
+        ASSERT_LT(static_cast<size_t>(n.plane), c.bsp.planes.size());
+        for (std::int16_t child : n.children)
+            if (child >= 0) ASSERT_LT(static_cast<size_t>(child), c.bsp.clipnodes.size());
+    }
+    EXPECT_EQ(c.bsp.models[0].head_nodes[3], 0);
+    // Player box (-16 -16 -24 .. 16 16 32): its origin stays 24 above the floor, 16 from walls,
+    // 32 below the ceiling.
+    EXPECT_EQ(hull_contents(c.bsp, 1, {100, 100, 20}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 1, {100, 100, 28}), empty);
+    EXPECT_EQ(hull_contents(c.bsp, 1, {10, 100, 60}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 1, {20, 100, 60}), empty);
+    EXPECT_EQ(hull_contents(c.bsp, 1, {100, 500, 60}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 1, {100, 490, 60}), empty);
+    EXPECT_EQ(hull_contents(c.bsp, 1, {100, 100, 230}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 1, {100, 100, 220}), empty);
+    // Large box (-32 -32 -24 .. 32 32 64).
+    EXPECT_EQ(hull_contents(c.bsp, 2, {20, 100, 60}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 2, {40, 100, 60}), empty);
+    EXPECT_EQ(hull_contents(c.bsp, 2, {100, 100, 20}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 2, {100, 100, 28}), empty);
+    EXPECT_EQ(hull_contents(c.bsp, 2, {100, 100, 200}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 2, {100, 100, 180}), empty);
+    // The clip brush (256..288 square, 64 high) blocks both boxes, grown by each.
+    EXPECT_EQ(hull_contents(c.bsp, 1, {244, 272, 40}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 1, {236, 272, 40}), empty);
+    EXPECT_EQ(hull_contents(c.bsp, 2, {228, 272, 40}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 2, {220, 272, 40}), empty);
+    EXPECT_EQ(hull_contents(c.bsp, 1, {272, 272, 84}), solid);  // standing on it: origin 24 above
+    EXPECT_EQ(hull_contents(c.bsp, 1, {272, 272, 92}), empty);
+    // The void outside the sealed room is solid in every hull.
+    EXPECT_EQ(hull_contents(c.bsp, 1, {-200, 100, 60}), solid);
+    EXPECT_EQ(hull_contents(c.bsp, 2, {100, 900, 60}), solid);
+}
+
 // ---- trees ---------------------------------------------------------------------------------------
 
 struct BuiltTree {
