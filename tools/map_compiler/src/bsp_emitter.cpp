@@ -155,27 +155,38 @@ int BspEmitter::texinfo_for(const BrushFace& face) {
     return pos->second;
 }
 
+namespace {
+
+// Cells one unit wide centred on whole coordinates, where most points lie.
+std::int64_t vertex_cell(double x, double y, double z) {
+    return static_cast<std::int64_t>(std::floor(x + 0.5)) * 73856093ll ^
+           static_cast<std::int64_t>(std::floor(y + 0.5)) * 19349663ll ^
+           static_cast<std::int64_t>(std::floor(z + 0.5)) * 83492791ll;
+}
+
+}  // namespace
+
 int BspEmitter::vertex_index(Vec3 p) {
     for (int i = 0; i < 3; ++i) p[i] = snap(p[i]);
-    const std::int64_t key = static_cast<std::int64_t>(std::floor(p.x)) * 73856093ll ^
-                             static_cast<std::int64_t>(std::floor(p.y)) * 19349663ll ^
-                             static_cast<std::int64_t>(std::floor(p.z)) * 83492791ll;
-    auto& bucket = m_vertex_lookup[key];
+    auto& bucket = m_vertex_lookup[vertex_cell(p.x, p.y, p.z)];
     for (int v : bucket) {
         const bsp::Vertex& q = m_out.vertices[static_cast<size_t>(v)];
         if (std::fabs(q.x - p.x) < 0.01 && std::fabs(q.y - p.y) < 0.01 && std::fabs(q.z - p.z) < 0.01) return v;
     }
     const int index = static_cast<int>(m_out.vertices.size());
     m_out.vertices.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+    bucket.push_back(index);
     // Points near a cell border must be found from the neighbouring cell too.
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)
             for (int dz = -1; dz <= 1; ++dz) {
-                const Vec3 q{p.x + dx * 0.02, p.y + dy * 0.02, p.z + dz * 0.02};
-                const std::int64_t k = static_cast<std::int64_t>(std::floor(q.x)) * 73856093ll ^
-                                       static_cast<std::int64_t>(std::floor(q.y)) * 19349663ll ^
-                                       static_cast<std::int64_t>(std::floor(q.z)) * 83492791ll;
-                auto& b = m_vertex_lookup[k];
+                if (dx == 0 && dy == 0 && dz == 0) continue;
+                const double qx = p.x + dx * 0.02, qy = p.y + dy * 0.02, qz = p.z + dz * 0.02;
+                if ((dx && std::floor(qx + 0.5) == std::floor(p.x + 0.5)) ||
+                    (dy && std::floor(qy + 0.5) == std::floor(p.y + 0.5)) ||
+                    (dz && std::floor(qz + 0.5) == std::floor(p.z + 0.5)))
+                    continue;  // that neighbour is this cell (along an axis where the point is inside)
+                auto& b = m_vertex_lookup[vertex_cell(qx, qy, qz)];
                 if (std::find(b.begin(), b.end(), index) == b.end()) b.push_back(index);
             }
     return index;
