@@ -241,8 +241,9 @@ TEST(QbspClipHulls, HullsOneAndTwoAreTheSolidsGrownByThePlayerAndLargeMonsterBox
     const std::int32_t solid = kel::bsp::CONTENTS_SOLID, empty = kel::bsp::CONTENTS_EMPTY;
     for (const auto& n : c.bsp.clipnodes) {
         ASSERT_LT(static_cast<size_t>(n.plane), c.bsp.planes.size());
-        for (std::int16_t child : n.children)
+        for (std::int16_t child : n.children) {
             if (child >= 0) ASSERT_LT(static_cast<size_t>(child), c.bsp.clipnodes.size());
+        }
     }
     EXPECT_EQ(c.bsp.models[0].head_nodes[3], 0);
     // Player box (-16 -16 -24 .. 16 16 32): its origin stays 24 above the floor, 16 from walls,
@@ -272,6 +273,47 @@ TEST(QbspClipHulls, HullsOneAndTwoAreTheSolidsGrownByThePlayerAndLargeMonsterBox
     // The void outside the sealed room is solid in every hull.
     EXPECT_EQ(hull_contents(c.bsp, 1, {-200, 100, 60}), solid);
     EXPECT_EQ(hull_contents(c.bsp, 2, {100, 900, 60}), solid);
+}
+
+TEST(QbspClipHulls, PublicSourcesGetTheStandardToolsHulls) {
+    KEL_REQUIRE_REAL_DATA(real);
+    const fs::path reference = real.parent_path() / "reference";
+    if (!fs::exists(reference)) GTEST_SKIP() << "shared/testdata/reference not found";
+    for (const char* name : {"lqdm2_a6", "lq_greenwood"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(real / (std::string(name) + ".map"), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const fs::path dir = kel::test::make_temp_dir("mapc_hulls");
+        BspData ours, theirs;
+        CompileStats stats;
+        std::string error;
+        ASSERT_TRUE(compile_map_text(text.str(), (dir / (std::string(name) + ".map")).string(), ours, stats, error))
+            << error;
+        ASSERT_TRUE(read_bsp((reference / (std::string(name) + ".bsp")).string(), theirs, error)) << error;
+        // Points spread over the world's box: where either hull is open, both agree (the
+        // standard tools also bevel slanted edges, which moves a few points near slopes).
+        const auto& m = theirs.models[0];
+        std::uint32_t seed = 12345;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return double(seed >> 8) / double(1u << 24);
+        };
+        for (int hull = 1; hull <= 2; ++hull) {
+            size_t open = 0, agree = 0;
+            for (int i = 0; i < 100000; ++i) {
+                Vec3 p;
+                for (int k = 0; k < 3; ++k) p[k] = m.mins[k] + (m.maxs[k] - m.mins[k]) * next();
+                const bool a = hull_contents(ours, hull, p) != kel::bsp::CONTENTS_SOLID;
+                const bool b = hull_contents(theirs, hull, p) != kel::bsp::CONTENTS_SOLID;
+                if (!a && !b) continue;
+                ++open;
+                agree += a == b;
+            }
+            ASSERT_GT(open, 1000u);
+            EXPECT_GE(double(agree) / double(open), 0.999) << "hull " << hull << ": " << agree << " of " << open;
+        }
+    }
 }
 
 // ---- trees ---------------------------------------------------------------------------------------

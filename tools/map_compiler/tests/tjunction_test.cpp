@@ -175,6 +175,9 @@ protected:
             {{64, 256, 96}, {512, 100, 0}},   {{64, 256, 96}, {512, 420, 0}},  {{64, 256, 96}, {512, 100, 192}},
             {{64, 256, 96}, {512, 420, 192}}, {{300, 40, 40}, {512, 300, 0}},  {{300, 470, 150}, {512, 200, 192}},
             {{200, 256, 20}, {512, 256, 96}}, {{420, 100, 100}, {512, 400, 96}},
+            {{480, 30, 30}, {512, 480, 10}},  {{480, 480, 170}, {512, 30, 180}}, {{460, 256, 96}, {512, 60, 30}},
+            {{460, 256, 96}, {512, 450, 160}}, {{20, 20, 180}, {512, 512, 0}},  {{20, 490, 10}, {512, 0, 192}},
+            {{350, 256, 150}, {512, 256, 0}}, {{100, 400, 40}, {512, 200, 136}},
         };
         for (size_t v = 0; v < std::size(views); ++v) {
             renderer->begin_frame();
@@ -213,7 +216,7 @@ TEST_F(RenderedSeams, NoBackgroundShowsThroughTheSeamsOfARepairedMap) {
     // The fixture shows the fault: without the repair the seams crack.
     EXPECT_GT(cracks_without, 0u);
     const size_t cracks_with = background_pixels(repaired, "mapc_seams_repaired.png");
-    std::printf("background pixels in 8 views: %zu without the repair, %zu with it\n", cracks_without, cracks_with);
+    std::printf("background pixels in 16 views: %zu without the repair, %zu with it\n", cracks_without, cracks_with);
     EXPECT_EQ(cracks_with, 0u) << "see " << (std::filesystem::temp_directory_path() / "mapc_seams_repaired.png").string();
 }
 
