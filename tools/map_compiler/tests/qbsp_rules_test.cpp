@@ -242,7 +242,9 @@ TEST(QbspClipHulls, HullsOneAndTwoAreTheSolidsGrownByThePlayerAndLargeMonsterBox
     for (const auto& n : c.bsp.clipnodes) {
         ASSERT_LT(static_cast<size_t>(n.plane), c.bsp.planes.size());
         for (std::int16_t child : n.children) {
-            if (child >= 0) ASSERT_LT(static_cast<size_t>(child), c.bsp.clipnodes.size());
+            if (child >= 0) {
+                ASSERT_LT(static_cast<size_t>(child), c.bsp.clipnodes.size());
+            }
         }
     }
     EXPECT_EQ(c.bsp.models[0].head_nodes[3], 0);
