@@ -40,3 +40,6 @@ fi
 "$root/build/tools/map_compiler/bench/mapc_genmap" "$work/generated.map" 5000
 time_run "qbsp generated (5000 brushes)" "$tools/qbsp" -noverbose "$work/generated.map" "$work/generated.bsp"
 time_run "light generated (5000 brushes)" "$tools/light" "$work/generated.bsp"
+
+"$root/build/tools/map_compiler/bench/mapc_genmap" "$work/pillars.map" pillars 4900 >/dev/null
+time_run "qbsp pillar grid (4900 pillars)" "$tools/qbsp" -noverbose "$work/pillars.map" "$work/pillars.bsp"

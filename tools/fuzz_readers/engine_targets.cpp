@@ -151,7 +151,7 @@ bool run_entities(const Bytes& input, const Context& c) {
     // Exactly the buffer's capacity, so a read past its end is caught.
     const std::size_t capacity = kel::bsp::MAX_MAP_ENTSTRING;
     std::unique_ptr<char[]> text(new char[capacity]());
-    std::memcpy(text.get(), input.data(), std::min(input.size(), capacity));
+    std::copy_n(input.begin(), std::min(input.size(), capacity), text.get());
     const std::string map_path = (c.scratch_dir / "maps/fuzz.bsp").string();
 
     std::string wad_value;

@@ -140,6 +140,10 @@ int main(int argc, char** argv) {
             thread_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         }
         renderer.begin_frame();
+        if (options->count_background) {
+            const float cyan[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+            glClearNamedFramebufferfv(renderer.m_scene_framebuffer, GL_COLOR, 0, cyan);
+        }
         renderer.set_view(view);
         renderer.set_projection(projection);
         renderer.tick(0.016f);
@@ -156,6 +160,17 @@ int main(int argc, char** argv) {
                             1000.0 * (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start) / frames,
                             1000.0 * (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_start) / frames,
                             map_polygons);
+            }
+            if (options->count_background) {
+                const int w = renderer.m_internal_width, h = renderer.m_internal_height;
+                std::vector<unsigned char> scene(std::size_t(w) * std::size_t(h) * 4);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer.m_scene_framebuffer);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scene.data());
+                std::size_t background = 0;
+                for (std::size_t i = 0; i < scene.size(); i += 4)
+                    background += scene[i] == 0 && scene[i + 1] == 255 && scene[i + 2] == 255;
+                std::printf("mapview: %zu background pixels of %d x %d\n", background, w, h);
             }
             const glm::ivec2 size = renderer.get_window_size();
             if (!write_window_png(output_path, size.x, size.y)) {

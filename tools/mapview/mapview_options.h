@@ -17,6 +17,7 @@ struct MapviewOptions {
     bool bench = false;                 // print frame timings
     std::optional<float> fog_distance;  // default: the renderer's
     bool skip_map_pass = false;         // upload the map but draw no polygons (benchmark baseline)
+    bool count_background = false;      // clear to cyan and count the pixels nothing covered (cracks)
 };
 
 const char* mapview_usage();

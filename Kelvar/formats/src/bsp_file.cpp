@@ -140,8 +140,10 @@ bool FileReader::read_texture_record(std::int32_t i, std::int32_t offset, std::u
     if (!read_texture_header(i, offset, header, error)) return false;
     const std::uint64_t room = std::uint64_t(m_header.lumps[LUMP_TEXTURES].length) - std::uint64_t(offset);
     std::uint64_t size = sizeof(MipTexture);
-    if (header.width <= 4096 && header.height <= 4096)
-        size += std::uint64_t(header.width) * header.height * 85 / 64;  // four levels, each a quarter
+    // A record without pixels (level offsets 0: a texture the compiler found in no archive) is its
+    // header alone; otherwise four levels follow, each a quarter of the one before.
+    if (header.offsets[0] != 0 && header.width <= 4096 && header.height <= 4096)
+        size += std::uint64_t(header.width) * header.height * 85 / 64;
     size = std::min(size, room);
     // Records of a well-formed lump do not overlap; together they fit in it.
     if (size > byte_budget) {

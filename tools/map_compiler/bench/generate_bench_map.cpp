@@ -1,6 +1,9 @@
 // Writes a large test map for timing the map tools: a closed hall holding a grid of boxes on
 // several levels, lit by a grid of lights, with a texture archive beside it.
 //   mapc_genmap <out.map> [brush count]
+//   mapc_genmap <out.map> pillars [pillar count]
+// The second form writes a hall with one floor and one ceiling brush and a square grid of
+// pillars between them (4,900 by default: 70 x 70), the case that stresses the leaf count.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +61,38 @@ void write_wad(const std::string& path, const std::vector<const char*>& names) {
                                                  static_cast<std::streamsize>(data.size()));
 }
 
+std::string wad_folder(const std::string& out) {
+    const size_t slash = out.rfind('/');
+    return slash == std::string::npos ? std::string(".") : out.substr(0, slash);
+}
+
+int write_pillar_grid(const std::string& out, int wanted) {
+    constexpr int kPillar = 32, kGap = 64, kHeight = 128, kWall = 16;
+    int grid = 1;
+    while (grid * grid < wanted) ++grid;
+    const int extent = grid * (kPillar + kGap) + kGap;
+    std::string text = "// generated pillar grid\n{\n\"classname\" \"worldspawn\"\n\"wad\" \"bench.wad\"\n";
+    text += box(-kWall, -kWall, -kWall, extent + kWall, extent + kWall, 0, "floor");
+    text += box(-kWall, -kWall, kHeight, extent + kWall, extent + kWall, kHeight + kWall, "ceiling");
+    text += box(-kWall, -kWall, 0, 0, extent + kWall, kHeight, "wall");
+    text += box(extent, -kWall, 0, extent + kWall, extent + kWall, kHeight, "wall");
+    text += box(0, -kWall, 0, extent, 0, kHeight, "wall");
+    text += box(0, extent, 0, extent, extent + kWall, kHeight, "wall");
+    int made = 0;
+    for (int i = 0; i < grid && made < wanted; ++i) {
+        for (int j = 0; j < grid && made < wanted; ++j, ++made) {
+            const int x = kGap + i * (kPillar + kGap), y = kGap + j * (kPillar + kGap);
+            text += box(x, y, 0, x + kPillar, y + kPillar, kHeight, "box");
+        }
+    }
+    text += "}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"32 32 24\"\n}\n";
+    text += "{\n\"classname\" \"light\"\n\"origin\" \"32 32 96\"\n\"light\" \"300\"\n}\n";
+    std::ofstream(out, std::ios::binary) << text;
+    write_wad(wad_folder(out) + "/bench.wad", {"floor", "ceiling", "wall", "box"});
+    std::printf("%s: %d pillars (%d x %d grid)\n", out.c_str(), made, grid, grid);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +101,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[1];
+    if (argc > 2 && std::strcmp(argv[2], "pillars") == 0) return write_pillar_grid(out, argc > 3 ? std::atoi(argv[3]) : 4900);
     const int wanted = argc > 2 ? std::atoi(argv[2]) : 5000;
     // A square grid of rooms joined by doorways; every room has its own floor and ceiling tile,
     // and a stack of crates (eight touching boxes) standing on its floor. Rooms come first, so a

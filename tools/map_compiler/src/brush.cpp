@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace mapc {
 namespace {
@@ -12,9 +13,6 @@ std::string lower(std::string s) {
 }
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// Where the squares that sides are cut from end (base_winding), less a margin.
-constexpr double kWorldEdge = kWorldExtent - 1.0;
 
 Contents liquid_contents(const std::string& lname) {
     if (lname.find("lava") != std::string::npos) return Contents::Lava;
@@ -43,6 +41,7 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
     for (const BrushSide& side : source.sides) {
         Plane p;
         if (!plane_from_points(side.points[0], side.points[1], side.points[2], p)) {
+            // Its plane is unknown: leaving the side out would open the brush to the world's edge.
             reason = "has a side whose three points lie on one line (line " + std::to_string(side.line) + ")";
             return false;
         }
@@ -87,6 +86,15 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
             }
         }
         if (!clean_winding(w)) continue;
+        for (const Vec3& v : w) {
+            for (int k = 0; k < 3; ++k) {
+                if (std::fabs(v[k]) < kWorldExtent - 1) continue;
+                // Still reaching the edge of the starting polygon: no side closes the brush here.
+                reason = "is open: no side closes it beyond its side at line " + std::to_string(sides[i]->line) +
+                         " (a side is missing)";
+                return false;
+            }
+        }
         BrushFace face;
         face.plane = planes.find_or_add(brush_planes[i]);
         face.winding = std::move(w);
@@ -101,15 +109,15 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
         reason = "encloses no volume";
         return false;
     }
-    // Sides are cut from squares the size of the world: a brush still reaching that far is open
-    // (a side is missing) or lies beyond the world, and is not stretched to its edge.
     for (int k = 0; k < 3; ++k) {
-        if (!(out.bounds.mins[k] > -kWorldEdge && out.bounds.maxs[k] < kWorldEdge)) {
-            reason = "reaches the edge of the world (" + std::to_string(int(kWorldExtent)) +
-                     " units): a side is missing, or the brush lies beyond the world";
-            return false;
-        }
+        if (out.bounds.mins[k] >= -kMaxWorldCoord && out.bounds.maxs[k] <= kMaxWorldCoord) continue;
+        char where[160];
+        std::snprintf(where, sizeof where, "reaches beyond the world's bounds (%g to %g on %c, the limit is +-%g)",
+                      out.bounds.mins[k], out.bounds.maxs[k], "xyz"[k], kMaxWorldCoord);
+        reason = where;
+        return false;
     }
+    out.clip = any_clip && !any_nonvisual;
     if (any_clip || any_nonvisual) {
         out.kind = BrushKind::NonVisual;
         out.contents = Contents::Empty;

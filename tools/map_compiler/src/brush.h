@@ -34,16 +34,23 @@ struct Brush {
     Bounds bounds;
     Contents contents = Contents::Solid;
     BrushKind kind = BrushKind::Normal;
+    bool clip = false;    // textured "clip": not drawn, not in the point hull, solid in the clip hulls
+    bool detail = false;  // of a func_detail* entity: its faces split the tree only after structural ones
     int entity = 0, number = 0, line = 0;
 
     bool hides_faces() const { return kind == BrushKind::Normal || kind == BrushKind::DetailWall; }
 };
 
+// Coordinates a compiled map can hold (its node and leaf boxes are 16-bit).
+constexpr double kMaxWorldCoord = 32767.0;
+
 // Texture names whose faces are never drawn.
 bool is_dropped_texture(const std::string& name);
 bool is_special_texture(const std::string& name);
 
-// Builds a brush from its sides. False (with a reason) for a brush that encloses no volume.
+// Builds a brush from its sides. False (with a reason naming the side's line where there is one)
+// for a brush that encloses no volume, has a side whose points lie on a line, is open (a side is
+// missing, so it would reach the edge of the world) or reaches beyond the world's bounds.
 bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::string& reason);
 
 // Whether a point lies inside the brush, farther than eps behind every side (a negative eps

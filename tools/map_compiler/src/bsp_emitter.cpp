@@ -1,7 +1,7 @@
 #include "bsp_emitter.h"
 
 #include "face_merge.h"
-#include "placeholder_texture.h"
+#include "tjunction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,8 +127,15 @@ int BspEmitter::texinfo_for(const BrushFace& face) {
         if (tex) {
             m_out.textures.push_back(tex->record);
         } else {
-            m_out.textures.push_back(placeholder_texture(face.texture).record);
+            // As the standard tools do: the name and a size without pixels, which the engine
+            // looks up in the map's archives at load and draws with its missing-texture pattern.
             m_missing_textures.push_back(face.texture);
+            std::vector<std::uint8_t> record(40, 0);
+            std::memcpy(record.data(), face.texture.c_str(), std::min<size_t>(face.texture.size(), 15));
+            const std::uint32_t size = kMissingTextureSize;
+            std::memcpy(record.data() + 16, &size, 4);
+            std::memcpy(record.data() + 20, &size, 4);
+            m_out.textures.push_back(std::move(record));
         }
         if (face.texture.size() > 1 && face.texture[0] == '+') add_animation_frames(face.texture);
     }
@@ -152,27 +159,38 @@ int BspEmitter::texinfo_for(const BrushFace& face) {
     return pos->second;
 }
 
+namespace {
+
+// Cells one unit wide centred on whole coordinates, where most points lie.
+std::int64_t vertex_cell(double x, double y, double z) {
+    return static_cast<std::int64_t>(std::floor(x + 0.5)) * 73856093ll ^
+           static_cast<std::int64_t>(std::floor(y + 0.5)) * 19349663ll ^
+           static_cast<std::int64_t>(std::floor(z + 0.5)) * 83492791ll;
+}
+
+}  // namespace
+
 int BspEmitter::vertex_index(Vec3 p) {
     for (int i = 0; i < 3; ++i) p[i] = snap(p[i]);
-    const std::int64_t key = static_cast<std::int64_t>(std::floor(p.x)) * 73856093ll ^
-                             static_cast<std::int64_t>(std::floor(p.y)) * 19349663ll ^
-                             static_cast<std::int64_t>(std::floor(p.z)) * 83492791ll;
-    auto& bucket = m_vertex_lookup[key];
+    auto& bucket = m_vertex_lookup[vertex_cell(p.x, p.y, p.z)];
     for (int v : bucket) {
         const bsp::Vertex& q = m_out.vertices[static_cast<size_t>(v)];
         if (std::fabs(q.x - p.x) < 0.01 && std::fabs(q.y - p.y) < 0.01 && std::fabs(q.z - p.z) < 0.01) return v;
     }
     const int index = static_cast<int>(m_out.vertices.size());
     m_out.vertices.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+    bucket.push_back(index);
     // Points near a cell border must be found from the neighbouring cell too.
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)
             for (int dz = -1; dz <= 1; ++dz) {
-                const Vec3 q{p.x + dx * 0.02, p.y + dy * 0.02, p.z + dz * 0.02};
-                const std::int64_t k = static_cast<std::int64_t>(std::floor(q.x)) * 73856093ll ^
-                                       static_cast<std::int64_t>(std::floor(q.y)) * 19349663ll ^
-                                       static_cast<std::int64_t>(std::floor(q.z)) * 83492791ll;
-                auto& b = m_vertex_lookup[k];
+                if (dx == 0 && dy == 0 && dz == 0) continue;
+                const double qx = p.x + dx * 0.02, qy = p.y + dy * 0.02, qz = p.z + dz * 0.02;
+                if ((dx && std::floor(qx + 0.5) == std::floor(p.x + 0.5)) ||
+                    (dy && std::floor(qy + 0.5) == std::floor(p.y + 0.5)) ||
+                    (dz && std::floor(qz + 0.5) == std::floor(p.z + 0.5)))
+                    continue;  // that neighbour is this cell (along an axis where the point is inside)
+                auto& b = m_vertex_lookup[vertex_cell(qx, qy, qz)];
                 if (std::find(b.begin(), b.end(), index) == b.end()) b.push_back(index);
             }
     return index;
@@ -219,47 +237,45 @@ int BspEmitter::file_child(const Tree& tree, int ref, const std::vector<Brush>& 
     return -1 - m_leaf_index[static_cast<size_t>(leaf_of(ref))];
 }
 
-void BspEmitter::emit_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo) {
+void BspEmitter::collect_face(const Tree& tree, const TreeNode& node, const Winding& w, int plane_index, int texinfo,
+                               std::vector<PendingFace>& out) {
     // A face that no open leaf can see (the void outside a sealed map) is left out.
     const Vec3 normal = m_planes[plane_index].normal;
     const int toward = dot(normal, m_planes[node.plane].normal) > 0 ? 0 : 1;
-    std::vector<int> seen_from;
-    leaves_seeing(tree, node.children[toward], w, normal, seen_from);
-    if (seen_from.empty()) return;
-    std::vector<int> verts;
+    PendingFace face;
+    leaves_seeing(tree, node.children[toward], w, normal, face.seen_from);
+    if (face.seen_from.empty()) return;
     for (const Vec3& p : w) {
         const int v = vertex_index(p);
-        if (!verts.empty() && verts.back() == v) continue;
-        verts.push_back(v);
+        if (!face.verts.empty() && face.verts.back() == v) continue;
+        face.verts.push_back(v);
     }
-    while (verts.size() > 1 && verts.front() == verts.back()) verts.pop_back();
-    if (verts.size() < 3) return;
+    while (face.verts.size() > 1 && face.verts.front() == face.verts.back()) face.verts.pop_back();
+    if (face.verts.size() < 3) return;
+    face.plane_index = plane_index;
+    face.texinfo = texinfo;
+    out.push_back(std::move(face));
+}
+
+void BspEmitter::write_face(const PendingFace& pending) {
+    const std::vector<int>& verts = pending.verts;
     bsp::Face face{};
-    face.plane = static_cast<std::uint16_t>(file_plane(plane_index));
-    face.side = static_cast<std::uint16_t>(plane_index & 1);
+    face.plane = static_cast<std::uint16_t>(file_plane(pending.plane_index));
+    face.side = static_cast<std::uint16_t>(pending.plane_index & 1);
     face.first_edge = static_cast<std::int32_t>(m_out.surfedges.size());
     face.edge_count = static_cast<std::uint16_t>(verts.size());
-    face.texinfo = static_cast<std::uint16_t>(texinfo);
+    face.texinfo = static_cast<std::uint16_t>(pending.texinfo);
     std::memset(face.styles, 255, 4);
     face.light_offset = -1;
     for (size_t i = 0; i < verts.size(); ++i)
         m_out.surfedges.push_back(surfedge_for(verts[i], verts[(i + 1) % verts.size()]));
     const int face_index = static_cast<int>(m_out.faces.size());
     m_out.faces.push_back(face);
-    for (int leaf : seen_from) m_leaf_faces[static_cast<size_t>(leaf)].push_back(face_index);
+    for (int leaf : pending.seen_from) m_leaf_faces[static_cast<size_t>(leaf)].push_back(face_index);
 }
 
-int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error) {
-    const TreeNode& node = tree.nodes[static_cast<size_t>(tree_node)];
-    const int index = static_cast<int>(m_out.nodes.size());
-    m_out.nodes.emplace_back();
-    bsp::Node rec{};
-    rec.plane = file_plane(node.plane);
-    for (int i = 0; i < 3; ++i) {
-        rec.mins[i] = clamp16(std::floor(node.bounds.mins[i]));
-        rec.maxs[i] = clamp16(std::ceil(node.bounds.maxs[i]));
-    }
-    const size_t first_face = m_out.faces.size();
+bool BspEmitter::collect_node_faces(const Tree& tree, const TreeNode& node, const std::vector<Brush>& brushes,
+                                    std::vector<PendingFace>& out, std::string& error) {
     // Fragments of one plane side and texture are joined back where they form convex polygons.
     std::map<std::pair<int, int>, std::vector<const FaceFragment*>> groups;
     for (const FaceFragment& frag : node.faces) {
@@ -283,11 +299,54 @@ int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Bru
                 error = "a face with texture \"" + src.texture + "\" (brush at line " +
                         std::to_string(brushes[static_cast<size_t>(first.brush)].line) + ") would be cut into more than " +
                         std::to_string(bsp::MAX_MAP_FACES) + " pieces: the face is too large for its texture scale";
-                return -1;
+                return false;
             }
-            for (const Winding& w : pieces) emit_face(tree, node, w, plane_index, texinfo);
+            for (const Winding& w : pieces) collect_face(tree, node, w, plane_index, texinfo, out);
         }
     }
+    return true;
+}
+
+void BspEmitter::repair_tjunctions() {
+    std::vector<std::vector<int>> polygons;
+    for (const auto& faces : m_node_faces)
+        for (const PendingFace& f : faces) polygons.push_back(f.verts);
+    if (polygons.empty()) return;
+    std::vector<Vec3> points(m_out.vertices.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = {m_out.vertices[i].x, m_out.vertices[i].y, m_out.vertices[i].z};
+    const auto fixed = fix_tjunctions(polygons, points, &m_tjunction_stats);
+    size_t k = 0;
+    for (auto& faces : m_node_faces) {
+        std::vector<PendingFace> replaced;
+        replaced.reserve(faces.size());
+        for (PendingFace& f : faces) {
+            for (const std::vector<int>& poly : fixed[k]) {
+                PendingFace piece;
+                piece.verts = poly;
+                piece.plane_index = f.plane_index;
+                piece.texinfo = f.texinfo;
+                piece.seen_from = f.seen_from;
+                replaced.push_back(std::move(piece));
+            }
+            ++k;
+        }
+        faces.swap(replaced);
+    }
+}
+
+int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Brush>& brushes, std::string& error) {
+    const TreeNode& node = tree.nodes[static_cast<size_t>(tree_node)];
+    const int index = static_cast<int>(m_out.nodes.size());
+    m_out.nodes.emplace_back();
+    bsp::Node rec{};
+    rec.plane = file_plane(node.plane);
+    for (int i = 0; i < 3; ++i) {
+        rec.mins[i] = clamp16(std::floor(node.bounds.mins[i]));
+        rec.maxs[i] = clamp16(std::ceil(node.bounds.maxs[i]));
+    }
+    const size_t first_face = m_out.faces.size();
+    for (const PendingFace& f : m_node_faces[static_cast<size_t>(tree_node)]) write_face(f);
     rec.first_face = static_cast<std::uint16_t>(first_face);
     rec.face_count = static_cast<std::uint16_t>(m_out.faces.size() - first_face);
     for (int c = 0; c < 2; ++c) {
@@ -312,7 +371,7 @@ int BspEmitter::clip_child(const Tree& tree, int ref) {
 }
 
 bool BspEmitter::emit_model(const Tree& tree_in, const std::vector<Brush>& brushes, const Bounds& bounds,
-                            std::string& error) {
+                            std::string& error, const Tree* clip_hulls[2]) {
     if (m_out.leaves.empty()) {
         bsp::Leaf solid{};
         solid.contents = bsp::CONTENTS_SOLID;
@@ -354,10 +413,21 @@ bool BspEmitter::emit_model(const Tree& tree_in, const std::vector<Brush>& brush
     }
     model.first_face = static_cast<std::int32_t>(m_out.faces.size());
     error.clear();
+    // Faces first (in the order of the nodes), so that the seams between them can be repaired
+    // before their edges are written.
+    m_node_faces.assign(tree.nodes.size(), {});
+    for (size_t n = 0; n < tree.nodes.size(); ++n)
+        if (!collect_node_faces(tree, tree.nodes[n], brushes, m_node_faces[n], error)) return false;
+    if (m_repair_tjunctions) repair_tjunctions();
     model.head_nodes[0] = emit_node(tree, tree.root, brushes, error);
     if (!error.empty()) return false;
     model.face_count = static_cast<std::int32_t>(m_out.faces.size()) - model.first_face;
-    model.head_nodes[1] = model.head_nodes[2] = model.head_nodes[3] = clip_child(tree, tree.root);
+    if (clip_hulls) {
+        for (int h = 0; h < 2; ++h) model.head_nodes[1 + h] = clip_child(*clip_hulls[h], clip_hulls[h]->root);
+        model.head_nodes[3] = 0;  // hull 3 is unused in this format
+    } else {
+        model.head_nodes[1] = model.head_nodes[2] = model.head_nodes[3] = clip_child(tree, tree.root);
+    }
     model.visible_leaves = static_cast<std::int32_t>(m_out.leaves.size()) - first_leaf;
 
     for (size_t i = 0; i < tree.leaves.size(); ++i) {

@@ -33,8 +33,14 @@ struct Tree {
 
 // Builds the tree. Every face ends up on exactly one node; leaves are convex regions whose
 // contents come from the brushes they lie in.
+// max_candidates: how many of a node's planes (those with the most faces on them) are scored.
 Tree build_tree(std::vector<FaceFragment> faces, const std::vector<Brush>& brushes, const PlaneSet& planes,
-                const Bounds& model_bounds);
+                const Bounds& model_bounds, size_t max_candidates = 48);
+
+// Joins every node whose two sides are solid (after the outside fill) into one solid leaf, and
+// lays the remaining nodes and leaves out again in depth-first order. Faces of joined nodes are
+// seen from no open leaf and are dropped with them. Returns the number of nodes removed.
+size_t prune_solid(Tree& tree);
 
 // Convex volume as a set of outward-facing polygons.
 struct Volume {

@@ -39,8 +39,11 @@ void split_winding(const Winding& w, const Plane& plane, Winding& front, Winding
     front.clear();
     back.clear();
     const size_t n = w.size();
-    std::vector<double> dists(n);
-    std::vector<int> sides(n);
+    // Reused between calls (this runs for every cut of the compile): no allocation per split.
+    thread_local std::vector<double> dists;
+    thread_local std::vector<int> sides;
+    dists.resize(n);
+    sides.resize(n);
     int counts[3] = {0, 0, 0};
     for (size_t i = 0; i < n; ++i) {
         dists[i] = plane.distance_to(w[i]);
@@ -50,6 +53,8 @@ void split_winding(const Winding& w, const Plane& plane, Winding& front, Winding
     if (counts[0] == 0 && counts[1] == 0) return;  // on the plane
     if (counts[1] == 0) { front = w; return; }
     if (counts[0] == 0) { back = w; return; }
+    front.reserve(n + 2);
+    back.reserve(n + 2);
     for (size_t i = 0; i < n; ++i) {
         const Vec3& p = w[i];
         if (sides[i] == 2) { front.push_back(p); back.push_back(p); continue; }
@@ -106,14 +111,14 @@ Plane winding_plane(const Winding& w) {
 }
 
 bool clean_winding(Winding& w) {
-    Winding out;
-    out.reserve(w.size());
-    for (const Vec3& p : w) {
-        if (!out.empty() && length(p - out.back()) < 0.001) continue;
-        out.push_back(p);
+    // In place: kept points move to the front.
+    size_t kept = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (kept > 0 && length(w[i] - w[kept - 1]) < 0.001) continue;
+        w[kept++] = w[i];
     }
-    while (out.size() > 1 && length(out.front() - out.back()) < 0.001) out.pop_back();
-    w.swap(out);
+    while (kept > 1 && length(w[0] - w[kept - 1]) < 0.001) --kept;
+    w.resize(kept);
     return w.size() >= 3 && winding_area(w) > 0.001;
 }
 

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "bsp_emitter.h"
 #include "bsp_tree.h"
+#include "clip_hull.h"
 #include "csg.h"
 #include "map_formats.h"
 #include "map_source.h"
@@ -89,6 +91,7 @@ void add_brushes(const MapEntity& e, const std::string& map_path, PlaneSet& plan
             continue;
         }
         b.entity = e.number;
+        b.detail = e.classname().rfind("func_detail", 0) == 0;
         for (BrushFace& f : b.faces) f.min_light = min_light;
         if (b.kind != BrushKind::NonVisual && entity_kind != BrushKind::Normal) b.kind = entity_kind;
         if (b.kind == BrushKind::Illusionary) b.contents = Contents::Empty;
@@ -105,7 +108,7 @@ bool is_world_group_class(const std::string& c) {
 }
 
 bool compile_map_text(const std::string& text, const std::string& map_path, BspData& bsp, CompileStats& stats,
-                      std::string& error) {
+                      std::string& error, const CompileOptions& options) {
     MapSource source;
     if (!parse_map_source(text, map_path, source, error)) return false;
     const MapEntity& world = source.entities.front();
@@ -149,12 +152,43 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
     TextureLibrary textures;
     std::vector<std::string> missing_wads;
     if (!wad.empty()) textures.load_for_map(map_path, wad, missing_wads);
+    else {
+        stats.warnings.push_back(map_path + ": worldspawn has no \"wad\" key: textures are written by name only");
+        // The engine refuses a map without the key; with an empty one it loads and draws every
+        // texture with its missing-texture pattern.
+        if (!entity_keys.empty()) entity_keys.front().emplace_back("wad", "");
+    }
     for (const std::string& w : missing_wads) stats.warnings.push_back(map_path + ": wad archive \"" + w + "\" not found");
 
     bsp = BspData{};
     BspEmitter emitter(planes, textures, bsp);
+    emitter.set_repair_tjunctions(options.repair_tjunctions);
     for (size_t m = 0; m < models.size(); ++m) {
         ModelInput& model = models[m];
+        // Clip hulls 1 and 2: the blocking brushes grown by the player and large-monster boxes.
+        // Their planes are added first; then the three trees are built side by side, each only
+        // reading the plane set.
+        std::vector<Brush> grown[2];
+        Bounds grown_bounds[2];
+        for (int h = 0; h < 2; ++h) {
+            grown[h] = expand_brushes(model.brushes, planes, h == 0 ? kPlayerHull : kLargeHull);
+            for (const Brush& b : grown[h]) grown_bounds[h].add(b.bounds);
+            if (grown_bounds[h].empty()) grown_bounds[h] = model.bounds;
+        }
+        Tree hull_trees[2];
+        const Tree* hulls[2] = {&hull_trees[0], &hull_trees[1]};
+        auto build_hulls = [&] {
+            for (int h = 0; h < 2; ++h) {
+                // Fewer candidates: the hulls' node counts matter less than the compile time.
+                hull_trees[h] = build_tree(csg_faces(grown[h], planes), grown[h], planes, grown_bounds[h], 8);
+                if (m == 0) fill_outside(hull_trees[h], planes, entity_origins);  // the void becomes solid
+                prune_solid(hull_trees[h]);
+            }
+        };
+        std::thread hull_thread;
+        const bool threaded = model.brushes.size() > 64;
+        if (threaded) hull_thread = std::thread(build_hulls);
+
         std::vector<FaceFragment> faces = csg_faces(model.brushes, planes);
         Tree tree = build_tree(std::move(faces), model.brushes, planes, model.bounds);
         if (m == 0) {
@@ -166,23 +200,26 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
                 stats.warnings.push_back(map_path + ": the map leaks: the entity at " + std::string(where) +
                                          " reaches the void; outside faces are kept");
                 stats.leak_path = fill.leak_path;
-            }
-            if (fill.all_in_solid) {
-                stats.warnings.push_back(map_path + ": every point entity sits inside solid, so no space is known to "
-                                         "be inside the map; outside faces are kept");
+            } else if (fill.all_in_solid) {
+                stats.warnings.push_back(map_path + ": every entity (" + std::to_string(entity_origins.size()) +
+                                         ") lies inside solid brushes: the space the player can reach is "
+                                         "unknown, so the outside is not removed");
             }
         }
+        prune_solid(tree);
+        if (threaded) hull_thread.join();
+        else build_hulls();
+
         std::string emit_error;
-        if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error)) {
+        if (!emitter.emit_model(tree, model.brushes, model.bounds, emit_error, hulls)) {
             error = map_path + ": " + emit_error;
             return false;
         }
     }
-    if (wad.empty()) stats.warnings.push_back(map_path + ": worldspawn has no \"wad\" key: no textures can be found");
-    for (const std::string& name : emitter.missing_textures()) {
-        stats.warnings.push_back(map_path + ": texture \"" + name + "\" was not found in the map's wad archives; "
-                                 "its faces get the missing-texture look");
-    }
+
+    for (const std::string& name : emitter.missing_textures())
+        stats.warnings.push_back(map_path + ": texture \"" + name +
+                                 "\" was found in no wad archive; its faces show the missing-texture pattern");
 
     // Edge 0 is a placeholder naming vertex 0: a map without faces still needs that vertex, or
     // readers refuse the edge.
@@ -199,13 +236,15 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
         return false;
     }
     stats.texinfo_min_light = emitter.texinfo_min_light();
+    stats.tjunction_points = emitter.tjunction_stats().points_added;
+    stats.tjunction_splits = emitter.tjunction_stats().faces_split;
     stats.models = bsp.models.size();
     stats.faces = bsp.faces.size();
     return true;
 }
 
 bool compile_map_file(const std::string& map_path, const std::string& bsp_path, CompileStats& stats,
-                      std::string& error) {
+                      std::string& error, const CompileOptions& options) {
     std::ifstream in(map_path, std::ios::binary);
     if (!in) {
         error = map_path + ": cannot be opened";
@@ -214,7 +253,7 @@ bool compile_map_file(const std::string& map_path, const std::string& bsp_path, 
     std::ostringstream ss;
     ss << in.rdbuf();
     BspData bsp;
-    if (!compile_map_text(ss.str(), map_path, bsp, stats, error)) return false;
+    if (!compile_map_text(ss.str(), map_path, bsp, stats, error, options)) return false;
     if (!stats.leak_path.empty()) {
         // Editors can show this point file to lead the designer to the leak.
         const std::string pts = bsp_path.size() > 3 ? bsp_path.substr(0, bsp_path.size() - 3) + "pts" : bsp_path + ".pts";

@@ -15,16 +15,22 @@ struct CompileStats {
     size_t faces = 0;
     std::vector<std::string> warnings;
     std::vector<Vec3> leak_path;  // from an entity to the void, when the map is not sealed
+    size_t tjunction_points = 0;  // points added to edges where faces met in a T
+    size_t tjunction_splits = 0;  // faces cut so that the engine's fan draws them without cracks
     std::vector<double> texinfo_min_light;  // per texture info, for light's side file (0 = none)
+};
+
+struct CompileOptions {
+    bool repair_tjunctions = true;  // qbsp -notjunc turns it off
 };
 
 // Reads map_path, writes bsp_path. False with a message naming the file and line or brush.
 bool compile_map_file(const std::string& map_path, const std::string& bsp_path, CompileStats& stats,
-                      std::string& error);
+                      std::string& error, const CompileOptions& options = {});
 
 // The same from source text already in memory; fills bsp instead of writing a file.
 bool compile_map_text(const std::string& text, const std::string& map_path, BspData& bsp, CompileStats& stats,
-                      std::string& error);
+                      std::string& error, const CompileOptions& options = {});
 
 // A brush entity's own minimum light ("_minlight" or "minlight", 0 = none); worldspawn's "light"
 // is the world's, which light reads from the entity text itself.

@@ -12,7 +12,7 @@ struct FillResult {
     Vec3 leak_entity;      // the entity from which the outside was reached
     std::vector<Vec3> leak_path;  // leaf centres from the entity to the outside
     size_t filled_leaves = 0;
-    bool all_in_solid = false;  // every entity sits inside solid: nothing is filled
+    bool all_in_solid = false;  // every entity lies inside a brush: nothing tells the inside from the void
 };
 
 FillResult fill_outside(Tree& tree, const PlaneSet& planes, const std::vector<Vec3>& entity_origins);

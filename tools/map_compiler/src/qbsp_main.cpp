@@ -8,11 +8,13 @@
 
 int main(int argc, char** argv) {
     bool verbose = true;
+    mapc::CompileOptions options;
     std::string paths[2];
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-noverbose") == 0) verbose = false;
         else if (std::strcmp(argv[i], "-verbose") == 0) verbose = true;
+        else if (std::strcmp(argv[i], "-notjunc") == 0) options.repair_tjunctions = false;
         else if (argv[i][0] == '-' && argv[i][1] != '\0') std::fprintf(stderr, "qbsp: ignoring option %s\n", argv[i]);
         else if (count < 2) paths[count++] = argv[i];
         else {
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
         }
     }
     if (count == 0) {
-        std::fprintf(stderr, "usage: qbsp [-noverbose] <source.map> [<compiled.bsp>]\n");
+        std::fprintf(stderr, "usage: qbsp [-noverbose] [-notjunc] <source.map> [<compiled.bsp>]\n");
         return 2;
     }
     if (count == 1) {
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     mapc::CompileStats stats;
     std::string error;
-    const bool ok = mapc::compile_map_file(paths[0], paths[1], stats, error);
+    const bool ok = mapc::compile_map_file(paths[0], paths[1], stats, error, options);
     for (const std::string& w : stats.warnings) std::fprintf(stderr, "qbsp: warning: %s\n", w.c_str());
     if (!ok) {
         std::fprintf(stderr, "qbsp: error: %s\n", error.c_str());
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     if (verbose) {
         std::printf("qbsp: %s -> %s: %zu brushes, %zu models, %zu faces, %.2f s\n", paths[0].c_str(),
                     paths[1].c_str(), stats.brushes, stats.models, stats.faces, seconds);
+        std::printf("qbsp: T-junctions: %zu points added to edges, %zu faces cut\n", stats.tjunction_points,
+                    stats.tjunction_splits);
     }
     return 0;
 }

@@ -64,8 +64,7 @@ TEST(ExtremeSources, BrokenBrushesAreLeftOutWithAWarningNamingTheirLine) {
     } cases[] = {
         {"collinear points", collinear, "extreme.map:12: entity 0, brush 1 has a side whose three points lie on one "
                                         "line (line 15); left out"},
-        {"missing side", open, "extreme.map:12: entity 0, brush 1 reaches the edge of the world (65536 units): a "
-                               "side is missing"},
+        {"missing side", open, "extreme.map:12: entity 0, brush 1 is open: no side closes it"},
         {"beyond the world", box(70000, 0, 0, 70064, 64, 16), "extreme.map:12: entity 0, brush 1 lies outside the world"},
     };
     for (const auto& c : cases) {
@@ -85,14 +84,14 @@ TEST(ExtremeSources, AMapWhoseEntitiesAreAllInsideSolidSaysSo) {
     std::string error;
     ASSERT_TRUE(compile(box(0, 0, 0, 64, 64, 16), stats, error, player)) << error;
     ASSERT_EQ(stats.warnings.size(), 1u);
-    EXPECT_NE(stats.warnings[0].find("every point entity sits inside solid"), std::string::npos) << stats.warnings[0];
+    EXPECT_NE(stats.warnings[0].find("lies inside solid brushes"), std::string::npos) << stats.warnings[0];
 }
 
 TEST(ExtremeSources, FaceNeedingMorePiecesThanAMapHoldsFailsTheCompile) {
     // A tiny texture scale once cut the face into pieces without end, one stack frame each.
     CompileStats stats;
     std::string error;
-    EXPECT_FALSE(compile(box(-60000, -60000, -16, 60000, 60000, 0, "0.004 1"), stats, error));
+    EXPECT_FALSE(compile(box(-32000, -32000, -16, 32000, 32000, 0, "0.004 1"), stats, error));
     EXPECT_NE(error.find("would be cut into more than 65535 pieces"), std::string::npos) << error;
 }
 

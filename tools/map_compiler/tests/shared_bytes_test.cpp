@@ -55,6 +55,11 @@ std::vector<std::uint8_t> mip_record(const char* name, std::uint32_t width, std:
     std::memcpy(record.data(), name, std::strlen(name));
     std::memcpy(record.data() + 16, &width, 4);
     std::memcpy(record.data() + 20, &height, 4);
+    std::uint32_t level_offset = 40;  // the four levels back to back after the header
+    for (int level = 0; level < 4; ++level) {
+        std::memcpy(record.data() + 24 + 4 * level, &level_offset, 4);
+        level_offset += (width >> level) * (height >> level);
+    }
     return record;
 }
 

@@ -60,20 +60,20 @@ TEST(ToolsCli, QbspFailsWithAMessageNamingTheProblem) {
     EXPECT_EQ(output, "");
 }
 
-// A texture in no archive, or no "wad" key at all, is a warning naming it; the faces get a
-// stand-in checkerboard under the same name, which the engine finds in no archive either and
-// so draws with its own missing-texture look.
+// A texture in no archive, or no "wad" key at all, is a warning naming it; the compiled map names
+// the texture with a size and no pixels, which the engine finds in no archive either and so draws
+// with its own missing-texture look; light lights it like any other.
 TEST(ToolsCli, QbspWarnsAboutMissingTexturesAndCompilesWithAStandIn) {
     const struct {
         const char* what;
         std::string source;
         std::vector<std::string> warnings;
-        std::vector<std::string> missing;  // texture names that get the stand-in
+        std::vector<std::string> missing;  // texture names written without pixels
     } cases[] = {
-        {"texture in no archive", box_map("no_such_tex"),
-         {"texture \"no_such_tex\" was not found in the map's wad archives"}, {"no_such_tex"}},
+        {"texture in no archive", box_map("no_such_tex"), {"texture \"no_such_tex\" was found in no wad archive"},
+         {"no_such_tex"}},
         {"no wad key", box_map("wall", "{\n\"classname\" \"worldspawn\"\n"),
-         {"worldspawn has no \"wad\" key", "texture \"wall\" was not found"}, {"wall"}},
+         {"worldspawn has no \"wad\" key", "texture \"wall\" was found in no wad archive"}, {"wall"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,8 +92,7 @@ TEST(ToolsCli, QbspWarnsAboutMissingTexturesAndCompilesWithAStandIn) {
             const auto record = std::find_if(bsp.textures.begin(), bsp.textures.end(),
                                              [&](const auto& t) { return texture_name(t) == name; });
             ASSERT_NE(record, bsp.textures.end()) << name;
-            // Header and four complete levels of 16 x 16.
-            EXPECT_EQ(record->size(), 40u + 256 + 64 + 16 + 4) << name;
+            EXPECT_EQ(record->size(), 40u) << name << ": the header only";
         }
         EXPECT_EQ(test::run_tool({MAPC_LIGHT_PATH, "-noverbose", (dir / "m.bsp").string()}, output), 0) << output;
     }
