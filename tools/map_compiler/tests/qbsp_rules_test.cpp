@@ -27,19 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string box(double x0, double y0, double z0, double x1, double y1, double z1, const char* tex = "wall") {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf,
-                  "{\n"
-                  "( %g 0 0 ) ( %g 1 0 ) ( %g 0 1 ) %s 0 0 0 1 1\n"
-                  "( %g 0 0 ) ( %g 0 1 ) ( %g 1 0 ) %s 0 0 0 1 1\n"
-                  "( 0 %g 0 ) ( 0 %g 1 ) ( 1 %g 0 ) %s 0 0 0 1 1\n"
-                  "( 0 %g 0 ) ( 1 %g 0 ) ( 0 %g 1 ) %s 0 0 0 1 1\n"
-                  "( 0 0 %g ) ( 1 0 %g ) ( 0 1 %g ) %s 0 0 0 1 1\n"
-                  "( 0 0 %g ) ( 0 1 %g ) ( 1 0 %g ) %s 0 0 0 1 1\n"
-                  "}\n",
-                  x0, x0, x0, tex, x1, x1, x1, tex, y0, y0, y0, tex, y1, y1, y1, tex, z0, z0, z0, tex, z1, z1, z1,
-                  tex);
-    return buf;
+    return test::box_brush(x0, y0, z0, x1, y1, z1, tex);
 }
 
 // A sealed room 0..x 0..y 0..z (walls 16 thick) around `inside`, with a player start.

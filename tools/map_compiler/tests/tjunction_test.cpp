@@ -90,19 +90,7 @@ TEST(TJunction, APolygonNoFanCanDrawIsCutIntoPiecesThatKeepEveryPoint) {
 // ---- rendered seams -------------------------------------------------------------------------
 
 std::string box(double x0, double y0, double z0, double x1, double y1, double z1, const char* tex) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf,
-                  "{\n"
-                  "( %g 0 0 ) ( %g 1 0 ) ( %g 0 1 ) %s 0 0 0 1 1\n"
-                  "( %g 0 0 ) ( %g 0 1 ) ( %g 1 0 ) %s 0 0 0 1 1\n"
-                  "( 0 %g 0 ) ( 0 %g 1 ) ( 1 %g 0 ) %s 0 0 0 1 1\n"
-                  "( 0 %g 0 ) ( 1 %g 0 ) ( 0 %g 1 ) %s 0 0 0 1 1\n"
-                  "( 0 0 %g ) ( 1 0 %g ) ( 0 1 %g ) %s 0 0 0 1 1\n"
-                  "( 0 0 %g ) ( 0 1 %g ) ( 1 0 %g ) %s 0 0 0 1 1\n"
-                  "}\n",
-                  x0, x0, x0, tex, x1, x1, x1, tex, y0, y0, y0, tex, y1, y1, y1, tex, z0, z0, z0, tex, z1, z1, z1,
-                  tex);
-    return buf;
+    return test::box_brush(x0, y0, z0, x1, y1, z1, tex);
 }
 
 // A closed room 0..512 x 0..512 x 0..192 whose floor, ceiling and three walls are single

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -193,6 +194,22 @@ Vec3 face_normal(const BspData& bsp, size_t face) {
 
 std::string face_texture(const BspData& bsp, size_t face) {
     return texture_name(bsp.textures[bsp.texinfo[bsp.faces[face].texinfo].texture]);
+}
+
+std::string box_brush(double x0, double y0, double z0, double x1, double y1, double z1, const char* texture) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf,
+                  "{\n"
+                  "( %g 0 0 ) ( %g 1 0 ) ( %g 0 1 ) %s 0 0 0 1 1\n"
+                  "( %g 0 0 ) ( %g 0 1 ) ( %g 1 0 ) %s 0 0 0 1 1\n"
+                  "( 0 %g 0 ) ( 0 %g 1 ) ( 1 %g 0 ) %s 0 0 0 1 1\n"
+                  "( 0 %g 0 ) ( 1 %g 0 ) ( 0 %g 1 ) %s 0 0 0 1 1\n"
+                  "( 0 0 %g ) ( 1 0 %g ) ( 0 1 %g ) %s 0 0 0 1 1\n"
+                  "( 0 0 %g ) ( 0 1 %g ) ( 1 0 %g ) %s 0 0 0 1 1\n"
+                  "}\n",
+                  x0, x0, x0, texture, x1, x1, x1, texture, y0, y0, y0, texture, y1, y1, y1, texture, z0, z0, z0,
+                  texture, z1, z1, z1, texture);
+    return buf;
 }
 
 }  // namespace mapc::test

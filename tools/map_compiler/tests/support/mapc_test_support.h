@@ -48,4 +48,7 @@ Winding face_polygon(const BspData& bsp, size_t face);
 Vec3 face_normal(const BspData& bsp, size_t face);
 std::string face_texture(const BspData& bsp, size_t face);
 
+// An axis-aligned box brush in map-source text, every side with the texture.
+std::string box_brush(double x0, double y0, double z0, double x1, double y1, double z1, const char* texture = "wall");
+
 }  // namespace mapc::test
