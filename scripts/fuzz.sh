@@ -53,7 +53,7 @@ for target in "${targets[@]}"; do
   status=0
   FUZZ_TARGET="$target" ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" \
     "$bin" "${options[@]}" "$corpus" "$build/seeds/$target" >"$build/$target.log" 2>&1 || status=$?
-  grep -E "^#[0-9]+ +(INITED|DONE)|^Done|stat::(number_of_executed_units|average_exec_per_sec|peak_rss)|ERROR|SUMMARY|artifact" \
+  grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|^Done|stat::(number_of_executed_units|average_exec_per_sec|peak_rss)|ERROR|SUMMARY|artifact" \
     "$build/$target.log" || true
   if [ "$status" -ne 0 ]; then
     echo "fuzz: $target failed; reproducer in $artifacts/, log in $build/$target.log"

@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(2);
     }
     g_context = fuzz::open_run(false);
+    // The seeds once, unchecked: what a target keeps for the whole run (the stand-in map of the
+    // entity target, the audio device) is made here, so that every input after must give back
+    // all it takes.
+    for (const fuzz::Seed& seed : g_target->seeds(g_context)) g_target->run(seed.bytes, g_context);
     return 0;
 }
 
