@@ -122,6 +122,7 @@ TEST_F(AudioSystemTest, SilentChannelPlaysForTheSoundsLengthWhileUnpaused) {
     float volume = 0.0f;
     loop.get_volume(&volume);
     EXPECT_EQ(volume, 1.0f);
+    sound->release();
 }
 
 TEST_F(AudioSystemTest, ModeBitsAreReplacedByKindAndCapturedAtPlay) {
@@ -147,6 +148,7 @@ TEST_F(AudioSystemTest, ModeBitsAreReplacedByKindAndCapturedAtPlay) {
     audio::Mode channel_mode = 0;
     channel.get_mode(&channel_mode);
     EXPECT_EQ(channel_mode, audio::MODE_2D | audio::MODE_LOOP_OFF);
+    sound->release();
 }
 
 TEST_F(AudioSystemTest, BusyChannelsGiveWayOldestOneShotFirstAndStaleHandlesStayDead) {
@@ -181,6 +183,8 @@ TEST_F(AudioSystemTest, BusyChannelsGiveWayOldestOneShotFirstAndStaleHandlesStay
     EXPECT_EQ(m_system->play_sound(loop, false, &none), Result::Ok);  // takes over newest
     EXPECT_EQ(m_system->play_sound(loop, false, &none), Result::ChannelAlloc);
     EXPECT_TRUE(none.is_null());
+    one_shot->release();
+    loop->release();
 }
 
 TEST_F(AudioSystemTest, ReleasingInAnyOrderIsSafe) {
