@@ -99,6 +99,20 @@ TEST_F(CampaignTest, RestartFromEveryScreenBringsBackTheLevelsStart) {
     }
 }
 
+// A level that starts again stops the sounds of the one before: its looping music would otherwise
+// play on beside the new one and hold one of the channels for good, until none is left.
+TEST_F(CampaignTest, StartingALevelAgainStopsTheOldLevelsSounds) {
+    run_frames(1);
+    const std::size_t playing = engine().m_audio_manager.channels().size();
+    ASSERT_GE(playing, 1u) << "the level's music does not play";
+    for (int i = 0; i < 3; ++i) {
+        restart_level(engine());
+        end_frame();
+        run_frames(1);
+    }
+    EXPECT_EQ(engine().m_audio_manager.channels().size(), playing);
+}
+
 TEST_F(CampaignTest, NextLevelKeepsGunsAmmunitionAndArmourOnly) {
     ASSERT_EQ(next_map_of_level(world()), "assets/maps/yard.map") << "the first level leads to the second";
     // The compiled map, so that the test does not compile (and rewrite) the source.

@@ -86,6 +86,11 @@ void AudioManager::set_listener(glm::vec3 position, glm::quat rotation) {
     m_system->set_3d_listener_attributes(&position, &forward, &up);
 }
 
+void AudioManager::stop_all() {
+    for (auto& [id, channel] : m_channels) channel.stop();
+    m_channels.clear();
+}
+
 void AudioManager::update() {
     KEL_PROFILE_SCOPE("AudioManager::update");
     std::vector<std::int32_t> finished;

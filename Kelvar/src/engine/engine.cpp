@@ -297,11 +297,13 @@ void Engine::process_pending_map() {
         return;
     }
     if (m_world.load_map(m_pending_map_path)) {
+        m_audio_manager.stop_all();
         m_world.start_map();
     } else if (!m_world.has_map()) {
         // No level runs (the start-up map failed, or a reload lost the map): the
         // game's menu over an empty scene, so the player can quit or the map be
         // mended and recompiled with R. Otherwise the running level stays.
+        m_audio_manager.stop_all();
         m_world.start_without_map();
     }
 }

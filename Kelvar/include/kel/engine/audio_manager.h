@@ -40,6 +40,9 @@ public:
     void set_listener(glm::vec3 position, glm::quat rotation);
     // Forgets channels that stopped, then pumps the audio system. Once per frame.
     void update();
+    // Stops every channel: a new level starts without the old level's sounds (its looping
+    // music would otherwise play on, and hold a channel, for ever).
+    void stop_all();
 
     // The system sounds are created with; null only if it could not be created.
     audio::System* system() const { return m_system; }
