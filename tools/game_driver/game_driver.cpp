@@ -1,9 +1,13 @@
 #include "game_driver.h"
 
+#include <epoxy/gl.h>
+
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <stb_image_write.h>
 
 #include "kel/collision/collision_world.h"
 #include "kel/ecs/components.h"
@@ -12,6 +16,16 @@
 #include "levels/levels.h"
 
 namespace vorn_tools {
+
+bool write_window_png(const std::string& path, glm::ivec2 size) {
+    std::vector<unsigned char> pixels(std::size_t(size.x) * std::size_t(size.y) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return stbi_write_png(path.c_str(), size.x, size.y, 4, pixels.data() + std::size_t(size.y - 1) * size.x * 4,
+                          -size.x * 4) != 0;
+}
 namespace {
 
 constexpr float kPlayerHalfHeight = 28.0f;

@@ -5,6 +5,7 @@
 // records. Needs Vorn/ as the working directory.
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -14,6 +15,9 @@
 #include "kel/resources/bsp_entity_t.h"
 
 namespace vorn_tools {
+
+// Writes the window's back buffer (size in pixels) as a PNG, top row first. False when it cannot.
+bool write_window_png(const std::string& path, glm::ivec2 size);
 
 class GameDriver {
 public:

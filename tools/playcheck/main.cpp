@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
-#include <stb_image_write.h>
 
 #include "game_driver.h"
 #include "kel/ecs/components.h"
@@ -59,15 +58,6 @@ void send_button(bool press) {
 // A press and its release, both before the next event poll.
 void tap_key(KeySym sym) { send_key(sym, true); send_key(sym, false); }
 
-bool write_window_png(const std::string& path, glm::ivec2 size) {
-    std::vector<unsigned char> pixels(std::size_t(size.x) * std::size_t(size.y) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return stbi_write_png(path.c_str(), size.x, size.y, 4, pixels.data() + std::size_t(size.y - 1) * size.x * 4,
-                          -size.x * 4) != 0;
-}
 void capture(const std::string& name) { g_capture = name; g_game.frames(1); }
 
 entt::registry& reg() { return g_game.registry(); }
@@ -199,7 +189,7 @@ int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "/tmp";
     g_game.engine().m_frame_observer = [&out](const char* step) {
         if (g_capture.empty() || std::string(step) != "renderer_tick") return;
-        write_window_png(out + "/" + g_capture + ".png", g_game.engine().m_renderer.get_window_size());
+        vorn_tools::write_window_png(out + "/" + g_capture + ".png", g_game.engine().m_renderer.get_window_size());
         g_capture.clear();
     };
     if (!g_game.start()) return 1;

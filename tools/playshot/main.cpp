@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
 
 #include "game_driver.h"
 #include "kel/ecs/components.h"
@@ -43,23 +42,13 @@ const std::vector<Shot>& shots() {
     return list;
 }
 
-bool write_window_png(const std::string& path, glm::ivec2 size) {
-    std::vector<unsigned char> pixels(std::size_t(size.x) * std::size_t(size.y) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return stbi_write_png(path.c_str(), size.x, size.y, 4, pixels.data() + std::size_t(size.y - 1) * size.x * 4,
-                          -size.x * 4) != 0;
-}
-
 class Session {
 public:
     explicit Session(std::string out_dir) : m_out_dir(std::move(out_dir)) {
         m_game.engine().m_frame_observer = [this](const char* step) {
             if (m_capture.empty() || std::string(step) != "renderer_tick") return;
             const std::string path = m_out_dir + "/" + m_capture + ".png";
-            if (write_window_png(path, m_game.engine().m_renderer.get_window_size())) {
+            if (vorn_tools::write_window_png(path, m_game.engine().m_renderer.get_window_size())) {
                 std::printf("playshot: wrote %s\n", path.c_str());
             } else {
                 std::fprintf(stderr, "playshot: could not write %s\n", path.c_str());

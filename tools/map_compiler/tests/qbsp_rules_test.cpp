@@ -265,22 +265,28 @@ TEST(QbspClipHulls, HullsOneAndTwoAreTheSolidsGrownByThePlayerAndLargeMonsterBox
     EXPECT_EQ(hull_contents(c.bsp, 2, {100, 900, 60}), solid);
 }
 
+// A public source compiled by our qbsp (without its archives, in a scratch folder) and the
+// standard tools' build of it.
+void compile_beside_reference(const fs::path& real, const fs::path& reference, const std::string& name, BspData& ours,
+                              BspData& theirs) {
+    std::ifstream in(real / (name + ".map"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const fs::path dir = kel::test::make_temp_dir("mapc_public");
+    CompileStats stats;
+    std::string error;
+    ASSERT_TRUE(compile_map_text(text.str(), (dir / (name + ".map")).string(), ours, stats, error)) << error;
+    ASSERT_TRUE(read_bsp((reference / (name + ".bsp")).string(), theirs, error)) << error;
+}
+
 TEST(QbspClipHulls, PublicSourcesGetTheStandardToolsHulls) {
     KEL_REQUIRE_REAL_DATA(real);
     const fs::path reference = real.parent_path() / "reference";
     if (!fs::exists(reference)) GTEST_SKIP() << "shared/testdata/reference not found";
     for (const char* name : {"lqdm2_a6", "lq_greenwood"}) {
         SCOPED_TRACE(name);
-        std::ifstream in(real / (std::string(name) + ".map"), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const fs::path dir = kel::test::make_temp_dir("mapc_hulls");
         BspData ours, theirs;
-        CompileStats stats;
-        std::string error;
-        ASSERT_TRUE(compile_map_text(text.str(), (dir / (std::string(name) + ".map")).string(), ours, stats, error))
-            << error;
-        ASSERT_TRUE(read_bsp((reference / (std::string(name) + ".bsp")).string(), theirs, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(compile_beside_reference(real, reference, name, ours, theirs));
         // Points spread over the world's box: where either hull is open, both agree (the
         // standard tools also bevel slanted edges, which moves a few points near slopes).
         const auto& m = theirs.models[0];
@@ -455,17 +461,9 @@ TEST(QbspTree, PublicSourcesGetFewerNodesAndLeavesThanTheStandardTools) {
     if (!fs::exists(reference)) GTEST_SKIP() << "shared/testdata/reference not found";
     for (const char* name : {"b_bh25", "lqdm2_a6", "lq_greenwood"}) {
         SCOPED_TRACE(name);
-        std::ifstream in(real / (std::string(name) + ".map"), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         // Textures do not change the tree: compile without the archives.
-        const fs::path dir = kel::test::make_temp_dir("mapc_counts");
         BspData ours, theirs;
-        CompileStats stats;
-        std::string error;
-        ASSERT_TRUE(compile_map_text(text.str(), (dir / (std::string(name) + ".map")).string(), ours, stats, error))
-            << error;
-        ASSERT_TRUE(read_bsp((reference / (std::string(name) + ".bsp")).string(), theirs, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(compile_beside_reference(real, reference, name, ours, theirs));
         std::printf("%s: nodes %zu (standard %zu), leaves %zu (standard %zu)\n", name, ours.nodes.size(),
                     theirs.nodes.size(), ours.leaves.size(), theirs.leaves.size());
         EXPECT_LT(ours.nodes.size(), theirs.nodes.size());
