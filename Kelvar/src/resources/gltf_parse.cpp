@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include <stb_image.h>
 
@@ -16,6 +19,30 @@ namespace kel {
 namespace {
 
 constexpr int kChannels = 4;
+// No model file or buffer of ours comes near this; anything larger is not a model.
+constexpr std::uintmax_t kMaxReferencedFileBytes = std::uintmax_t(256) << 20;
+
+// Replaces tinygltf's own reader, which asks the stream for its length and allocates that
+// much: a URI naming a folder or a device gives a length of 2^63.
+bool read_referenced_file(std::vector<unsigned char>* out, std::string* error, const std::string& path, void*) {
+    std::error_code code;
+    const auto fail = [&](const std::string& reason) {
+        if (error) *error += "File " + path + " " + reason + ". ";
+        return false;
+    };
+    if (!std::filesystem::is_regular_file(path, code)) return fail("is not a readable file");
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    if (code) return fail("cannot be measured");
+    if (size == 0) return fail("is empty");
+    if (size > kMaxReferencedFileBytes) return fail("is larger than 256 MiB");
+    std::ifstream stream(path, std::ios::binary);
+    out->resize(std::size_t(size));
+    if (!stream.read(reinterpret_cast<char*>(out->data()), std::streamsize(size))) {
+        out->clear();
+        return fail("cannot be read");
+    }
+    return true;
+}
 
 bool decode_rgba(tinygltf::Image& image, int index, const unsigned char* bytes, std::size_t size,
                  std::string& error) {
@@ -74,6 +101,8 @@ bool decode_view_images(tinygltf::Model& model, std::string& error) {
 bool parse_gltf_file(const std::string& path, tinygltf::Model& model, std::string& error) {
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(decode_callback, nullptr);
+    loader.SetFsCallbacks({&tinygltf::FileExists, &tinygltf::ExpandFilePath, &read_referenced_file,
+                           &tinygltf::WriteWholeFile, nullptr});
     std::string warning;
     try {
         if (!loader.LoadASCIIFromFile(&model, &error, &warning, path, tinygltf::REQUIRE_VERSION)) return false;

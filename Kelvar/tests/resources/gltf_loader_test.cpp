@@ -254,6 +254,11 @@ TEST(GltfLoader, DamagedFilesFailTheirLoadAndRegisterNothing) {
              f.json["images"][0] = {{"bufferView", view}, {"mimeType", "image/png"}};
          }},
         {"external image missing", "could not be read", [](GltfFixture& f) { f.json["images"][0] = {{"uri", "absent.png"}}; }},
+        // A folder opens like a file but has no length; reading it once asked for 2^63 bytes.
+        {"image naming a folder", "image 0 could not be read", [](GltfFixture& f) { f.json["images"][0] = {{"uri", "."}}; }},
+        {"buffer naming a folder", "is not a readable file", [](GltfFixture& f) {
+             f.json["buffers"] = json::array({json{{"byteLength", 4}, {"uri", "."}}});
+         }},
         {"no version", "\"asset\" object not found", [](GltfFixture& f) { f.json.erase("asset"); }},
     };
     for (const Case& c : cases) {
@@ -265,7 +270,7 @@ TEST(GltfLoader, DamagedFilesFailTheirLoadAndRegisterNothing) {
         kel::test::LogCapture capture;
         EXPECT_TRUE(manager.load(path, ResourceType::Gltf).is_null());
         EXPECT_EQ(capture.count(kel::LOG_ERROR, "Error while loading gltf file. "), 1);
-        EXPECT_EQ(capture.count(kel::LOG_ERROR, c.reason), 1) << (capture.lines().empty() ? "" : capture.lines()[0].text);
+        EXPECT_EQ(capture.count(kel::LOG_ERROR, c.reason), 1) << [&] { std::string all; for (const auto& l : capture.lines()) all += l.text + "\n"; return all; }();
         EXPECT_FALSE(manager.is_loaded(path + "mesh0", ResourceType::Mesh));
         EXPECT_FALSE(manager.is_loaded(path + "/anim:walk", ResourceType::Animation));
     }

@@ -76,8 +76,10 @@ int GltfFixture::add_png_image(int width, int height, int components, const std:
 
 std::string GltfFixture::write(const std::string& file_name) {
     nlohmann::json out = json;
+    // The fixture's own data is buffer 0; buffers a test added follow it.
     out["buffers"] = nlohmann::json::array(
         {{{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + base64(buffer)}}});
+    for (const nlohmann::json& extra : json.value("buffers", nlohmann::json::array())) out["buffers"].push_back(extra);
     return write_temp_file(file_name, out.dump());
 }
 
