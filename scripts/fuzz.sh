@@ -8,6 +8,7 @@
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default 60 seconds, every target)
 #
 # Replay a reproducer: FUZZ_TARGET=<target> build-fuzz/tools/fuzz_readers/fuzz_coverage <file>
+# (FUZZ_VERBOSE=1 prints the engine's log lines and the tools' refusals.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -29,15 +30,15 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCHMARKS=OFF -DFUZZ_WITH_LIBFUZZER=ON \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" --target fuzz_coverage fuzz_readers
+cmake --build "$build" --target fuzz_coverage
 
 bin="$build/tools/fuzz_readers/fuzz_coverage"
 dictionaries="$root/tools/fuzz_readers/dictionaries"
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
-  mkdir -p "$corpus" "$artifacts"
-  "$build/tools/fuzz_readers/fuzz_readers" --target "$target" --write-seeds "$build/seeds" >/dev/null
+  seeds="$build/seeds/$target"
+  mkdir -p "$corpus" "$artifacts" "$seeds"
   options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=8192 -max_len=4000000
            -artifact_prefix="$artifacts/" -print_final_stats=1)
   case "$target" in
@@ -51,8 +52,9 @@ for target in "${targets[@]}"; do
   # Leaks are by design in the engine (the arena and resource objects live as long as the
   # process); memory faults and undefined behaviour stop the run.
   status=0
-  FUZZ_TARGET="$target" ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" \
-    "$bin" "${options[@]}" "$corpus" "$build/seeds/$target" >"$build/$target.log" 2>&1 || status=$?
+  # The entry point writes the target's seeds into $seeds before libFuzzer reads the corpora.
+  FUZZ_TARGET="$target" FUZZ_SEEDS_DIR="$seeds" ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" \
+    "$bin" "${options[@]}" "$corpus" "$seeds" >"$build/$target.log" 2>&1 || status=$?
   grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|^Done|stat::(number_of_executed_units|average_exec_per_sec|peak_rss)|ERROR|SUMMARY|artifact" \
     "$build/$target.log" || true
   if [ "$status" -ne 0 ]; then

@@ -77,7 +77,7 @@ void consume_animation(const kel::AnimationResource& animation) {
 }  // namespace
 
 void invariant_broken(const char* what) {
-    std::fprintf(stderr, "fuzz_readers: a loaded resource breaks what its users rely on: %s\n", what);
+    std::fprintf(stderr, "fuzz: a loaded resource breaks what its users rely on: %s\n", what);
     std::abort();
 }
 

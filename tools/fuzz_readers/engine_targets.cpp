@@ -7,7 +7,6 @@
 #include "consume.h"
 #include "kel/audio/audio.h"
 #include "fixtures.h"
-#include "json_mutate.h"
 #include "kel/engine/arena.h"
 #include "kel/engine/ini_file.h"
 #include "kel/resources/bsp_entity_t.h"
@@ -29,8 +28,7 @@ std::vector<Seed> bsp_seeds(const Context& c) {
     std::vector<Seed> seeds;
     add_file_seeds(seeds, {c.source_dir / "Vorn/assets/maps/start.bsp"});
     add_file_seeds(seeds, files_with_extension(c.real_data_dir, ".bsp"));
-    seeds.push_back({"fixture.bsp", small_bsp_fixture(), {}});
-    for (Seed& s : seeds) s.fields = bsp_fields(s.bytes);
+    seeds.push_back({"fixture.bsp", small_bsp_fixture()});
     return seeds;
 }
 
@@ -83,8 +81,7 @@ std::vector<Seed> wad_seeds(const Context& c) {
     std::vector<Seed> seeds;
     add_file_seeds(seeds, {c.source_dir / "Vorn/assets/maps/start.wad"});
     add_file_seeds(seeds, files_with_extension(c.real_data_dir, ".wad"));
-    seeds.push_back({"fixture.wad", small_wad_fixture(), {}});
-    for (Seed& s : seeds) s.fields = wad_fields(s.bytes);
+    seeds.push_back({"fixture.wad", small_wad_fixture()});
     return seeds;
 }
 
@@ -117,8 +114,8 @@ std::vector<Seed> entity_seeds(const Context& c) {
     std::vector<Seed> seeds;
     std::vector<fs::path> maps = {c.source_dir / "Vorn/assets/maps/start.bsp"};
     for (const fs::path& p : files_with_extension(c.real_data_dir, ".bsp")) maps.push_back(p);
-    for (const fs::path& p : maps) seeds.push_back({p.filename().string() + " entities", entity_lump(read_file(p)), {}});
-    seeds.push_back({"entity fixture", small_entity_fixture(), {}});
+    for (const fs::path& p : maps) seeds.push_back({p.filename().string() + " entities", entity_lump(read_file(p))});
+    seeds.push_back({"entity fixture", small_entity_fixture()});
     // A valid text that fills the whole buffer, with no NUL inside it.
     std::string full(reinterpret_cast<const char*>(small_entity_fixture().data()), small_entity_fixture().size());
     const std::string head = "{\n\"classname\" \"filler\"\n\"k\" \"", tail = "\"\n}\n";
@@ -126,7 +123,7 @@ std::vector<Seed> entity_seeds(const Context& c) {
         const std::size_t room = kel::bsp::MAX_MAP_ENTSTRING - full.size() - head.size() - tail.size();
         full += head + std::string(room > 3000 ? 1000 : room, 'x') + tail;
     }
-    seeds.push_back({"entity text filling the buffer", Bytes(full.begin(), full.end()), {}});
+    seeds.push_back({"entity text filling the buffer", Bytes(full.begin(), full.end())});
     return seeds;
 }
 
@@ -185,7 +182,7 @@ bool load_and_consume(const Bytes& input, const Context& c, const char* name, ke
 std::vector<Seed> obj_seeds(const Context& c) {
     std::vector<Seed> seeds;
     add_file_seeds(seeds, files_with_extension(c.source_dir / "Vorn/assets/meshes", ".obj"));
-    seeds.push_back({"fixture.obj", small_obj_fixture(), {}});
+    seeds.push_back({"fixture.obj", small_obj_fixture()});
     return seeds;
 }
 
@@ -203,13 +200,12 @@ std::vector<Seed> image_seeds(const Context& c) {
     add_file_seeds(seeds, pngs);
     for (int components = 1; components <= 4; ++components)
         seeds.push_back({"fixture " + std::to_string(components) + " channels",
-                         small_png_fixture(3 + components, 2 + components, components), {}});
-    for (Seed& s : seeds) s.fields = {{16, 4, false}, {20, 4, false}, {24, 1, false}, {25, 1, false}, {8, 4, false}};
-    seeds.push_back({"fixture.bmp", small_bmp_fixture(5, 3, 3), {{18, 4, false}, {22, 4, false}, {28, 2, false}}});
-    seeds.push_back({"fixture 4 channels.bmp", small_bmp_fixture(3, 2, 4), {{18, 4, false}, {22, 4, false}}});
-    seeds.push_back({"fixture.tga", small_tga_fixture(7, 2, 4), {{12, 2, false}, {14, 2, false}, {16, 1, false}}});
-    seeds.push_back({"fixture grey.tga", small_tga_fixture(3, 3, 1), {{12, 2, false}, {14, 2, false}}});
-    seeds.push_back({"fixture.ppm", small_pnm_fixture(6, 5), {}});
+                         small_png_fixture(3 + components, 2 + components, components)});
+    seeds.push_back({"fixture.bmp", small_bmp_fixture(5, 3, 3)});
+    seeds.push_back({"fixture 4 channels.bmp", small_bmp_fixture(3, 2, 4)});
+    seeds.push_back({"fixture.tga", small_tga_fixture(7, 2, 4)});
+    seeds.push_back({"fixture grey.tga", small_tga_fixture(3, 3, 1)});
+    seeds.push_back({"fixture.ppm", small_pnm_fixture(6, 5)});
     return seeds;
 }
 
@@ -217,7 +213,7 @@ bool run_image(const Bytes& input, const Context& c) {
     return load_and_consume(input, c, "fuzz.png", kel::ResourceType::Texture);
 }
 
-std::vector<Seed> gltf_seeds(const Context&) { return {{"fixture.gltf", small_gltf_fixture(), {}}}; }
+std::vector<Seed> gltf_seeds(const Context&) { return {{"fixture.gltf", small_gltf_fixture()}}; }
 
 bool run_gltf(const Bytes& input, const Context& c) {
     return load_and_consume(input, c, "fuzz.gltf", kel::ResourceType::Gltf);
@@ -262,7 +258,7 @@ std::vector<Seed> ini_seeds(const Context& c) {
     std::vector<Seed> seeds;
     add_file_seeds(seeds, {c.source_dir / "Vorn/assets/Game.ini"});
     const std::string edge = "[Window]\nwidth = -2147483648\nheight=99999999999\n[game]\nmap=\n[ GAME ]\n map = a;b\n";
-    seeds.push_back({"edge values", Bytes(edge.begin(), edge.end()), {}});
+    seeds.push_back({"edge values", Bytes(edge.begin(), edge.end())});
     return seeds;
 }
 
@@ -280,14 +276,14 @@ bool run_ini(const Bytes& input, const Context&) {
 
 const std::vector<Target>& engine_targets() {
     static const std::vector<Target> targets = {
-        {"bsp", false, bsp_seeds, run_bsp},
-        {"wad", false, wad_seeds, run_wad},
-        {"entities", true, entity_seeds, run_entities},
-        {"obj", true, obj_seeds, run_obj},
-        {"image", false, image_seeds, run_image},
-        {"gltf", true, gltf_seeds, run_gltf, mutate_json},
-        {"audio", false, audio_seeds, run_audio},
-        {"ini", true, ini_seeds, run_ini},
+        {"bsp", bsp_seeds, run_bsp},
+        {"wad", wad_seeds, run_wad},
+        {"entities", entity_seeds, run_entities},
+        {"obj", obj_seeds, run_obj},
+        {"image", image_seeds, run_image},
+        {"gltf", gltf_seeds, run_gltf},
+        {"audio", audio_seeds, run_audio},
+        {"ini", ini_seeds, run_ini},
     };
     return targets;
 }

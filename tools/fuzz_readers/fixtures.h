@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mutate.h"
+#include "targets.h"
 
 namespace fuzz {
 
@@ -13,8 +13,8 @@ Bytes small_wad_fixture();   // textures before and after a palette, an empty te
 Bytes small_obj_fixture();   // two objects, quads, corners without normals or uvs
 Bytes small_gltf_fixture();  // skinned mesh, two animations, embedded and buffer-view images
 Bytes small_png_fixture(int width, int height, int components);
-// Uncompressed formats the image decoder also reads: byte damage keeps them decodable
-// far more often than compressed PNG data, so more cases reach our own code.
+// Uncompressed formats the image decoder also reads: mutated, they stay decodable far more
+// often than compressed PNG data, so more inputs reach our own code.
 Bytes small_bmp_fixture(int width, int height, int components);
 Bytes small_tga_fixture(int width, int height, int components);
 Bytes small_pnm_fixture(int width, int height);

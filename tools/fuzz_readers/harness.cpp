@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "case_guard.h"
 #include "fixtures.h"
 #include "kel/core/log.h"
 
@@ -21,6 +20,8 @@ namespace fuzz {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool g_verbose = false;
 
 // Archives the seeds name sit beside the mutants; the default palette under assets/.
 fs::path make_scratch(const Context& c) {
@@ -59,10 +60,11 @@ Context open_run(bool verbose) {
     else std::printf("note: %s not found; seeds from the real maps and archives are left out\n", real.c_str());
     c.scratch_dir = make_scratch(c);
     fs::current_path(c.scratch_dir);  // the default palette is read from assets/maps/start.wad
-    kel::set_log_sink([verbose](int level, std::string_view text) {
-        const std::string line(text);
-        note_log_line(line.c_str());
-        if (verbose) std::fprintf(stderr, "%s %s\n", std::string(kel::log_level_prefix(level)).c_str(), line.c_str());
+    g_verbose = verbose;
+    kel::set_log_sink([](int level, std::string_view text) {
+        if (g_verbose)
+            std::fprintf(stderr, "%s %.*s\n", std::string(kel::log_level_prefix(level)).c_str(), int(text.size()),
+                         text.data());
     });
     return c;
 }
@@ -71,6 +73,10 @@ void close_run(const Context& context) {
     std::error_code ec;
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(context.scratch_dir, ec);
+}
+
+void note_refusal(const std::string& reason) {
+    if (g_verbose) std::fprintf(stderr, "[REFUSED] %s\n", reason.c_str());
 }
 
 }  // namespace fuzz

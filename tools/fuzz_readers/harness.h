@@ -1,6 +1,6 @@
 #pragma once
-// What every run of the readers shares, the mutation harness and the coverage-guided entry
-// alike: the targets by name, and a scratch folder set up as the working directory.
+// What a fuzzing run shares: the targets by name, and a scratch folder set up as the working
+// directory.
 #include <string>
 
 #include "targets.h"
@@ -12,9 +12,12 @@ const Target* find_target(const std::string& name);
 
 // The repository, the real data (when present) and a fresh scratch folder holding the archives
 // the seeds name and the default palette, made the working directory. The engine's log lines
-// are kept for the failure report (and printed when verbose).
+// are printed when verbose, and dropped otherwise.
 Context open_run(bool verbose);
 // Leaves and removes the scratch folder.
 void close_run(const Context& context);
+
+// Why a tool refused the current input: printed when verbose, like a log line.
+void note_refusal(const std::string& reason);
 
 }  // namespace fuzz

@@ -3,9 +3,15 @@
 // variable FUZZ_TARGET (bsp, wad, entities, obj, image, gltf, audio, ini, map, light); each
 // input goes as far as the engine or the tool would take it, and must give the arena back all
 // the memory it took. scripts/fuzz.sh builds this with clang and runs every target in turn.
+//
+// FUZZ_SEEDS_DIR=<folder> writes the target's seeds there, one file each, before libFuzzer
+// reads its corpus folders: name the same folder on the command line to start from them.
+// FUZZ_VERBOSE=1 prints the engine's log lines and the tools' refusals (useful on replay).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "harness.h"
 #include "kel/engine/arena.h"
@@ -25,11 +31,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "set FUZZ_TARGET to one of: bsp wad entities obj image gltf audio ini map light\n");
         std::exit(2);
     }
-    g_context = fuzz::open_run(false);
+    const char* seeds_dir = std::getenv("FUZZ_SEEDS_DIR");
+    // Resolved before the run makes its scratch folder the working directory.
+    const std::filesystem::path seeds_path = seeds_dir && *seeds_dir ? std::filesystem::absolute(seeds_dir) : "";
+    const char* verbose = std::getenv("FUZZ_VERBOSE");
+    g_context = fuzz::open_run(verbose && *verbose && std::string(verbose) != "0");
+    const std::vector<fuzz::Seed> seeds = g_target->seeds(g_context);
+    if (!seeds_path.empty()) {
+        std::filesystem::create_directories(seeds_path);
+        for (std::size_t i = 0; i < seeds.size(); ++i)
+            fuzz::write_file(seeds_path / ("seed" + std::to_string(i)), seeds[i].bytes);
+    }
     // The seeds once, unchecked: what a target keeps for the whole run (the stand-in map of the
     // entity target, the audio device) is made here, so that every input after must give back
     // all it takes.
-    for (const fuzz::Seed& seed : g_target->seeds(g_context)) g_target->run(seed.bytes, g_context);
+    for (const fuzz::Seed& seed : seeds) g_target->run(seed.bytes, g_context);
     return 0;
 }
 

@@ -2,13 +2,12 @@
 #include <string>
 
 #include "map_formats.h"
-#include "case_guard.h"
 #include "consume.h"
 #include "fixtures.h"
+#include "harness.h"
 #include "kel/resources/resource_manager.h"
 #include "lighting.h"
 #include "map_compiler.h"
-#include "map_mutate.h"
 #include "targets.h"
 
 namespace fuzz {
@@ -70,13 +69,12 @@ std::vector<Seed> light_seeds(const Context& c) {
         if (mapc::compile_map_text(std::string(source.begin(), source.end()), (c.scratch_dir / "maps/seed.map").string(),
                                    bsp, stats, error) &&
             mapc::write_bsp(out, bsp, error))
-            seeds.push_back({p.filename().string() + " compiled", read_file(out), {}});
+            seeds.push_back({p.filename().string() + " compiled", read_file(out)});
     }
     // The smallest real map; the larger ones take seconds per case.
     const std::vector<fs::path> real = files_with_extension(c.real_data_dir, ".bsp");
     for (const fs::path& p : real)
         if (p.filename() == "b_bh25.bsp") add_file_seeds(seeds, {p});
-    for (Seed& s : seeds) s.fields = bsp_fields(s.bytes);
     return seeds;
 }
 
@@ -98,8 +96,8 @@ bool run_light(const Bytes& input, const Context& c) {
 
 const std::vector<Target>& tool_targets() {
     static const std::vector<Target> targets = {
-        {"map", true, map_seeds, run_map, mutate_map_source},
-        {"light", false, light_seeds, run_light},
+        {"map", map_seeds, run_map},
+        {"light", light_seeds, run_light},
     };
     return targets;
 }
