@@ -60,7 +60,9 @@ protected:
         kel::test::LogCapture quiet;  // a null window is reported
         Input::init(nullptr);         // forget the window before it goes
         if (m_window) glfwDestroyWindow(m_window);
-        glfwTerminate();
+        // GLFW stays initialised until the process ends, as in the engine: terminating it unloads
+        // Mesa's driver, and the process-lifetime caches the ImGui shaders left in it would then
+        // be reported as leaks that no suppression by library name can match.
     }
 
     // A press and its release, both delivered before the next poll.
