@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include <stb_image.h>
+
 #include "consume.h"
 #include "kel/audio/audio.h"
 #include "fixtures.h"
@@ -210,6 +212,16 @@ std::vector<Seed> image_seeds(const Context& c) {
 }
 
 bool run_image(const Bytes& input, const Context& c) {
+    // A few header bytes can declare a picture of a hundred million pixels, which the decoder
+    // fills in from nothing for seconds; such inputs teach the fuzzer nothing new, so they are
+    // left out to keep the runs on the decoding paths.
+    constexpr long long kMaxPixels = 4096LL * 4096LL;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (stbi_info_from_memory(input.data(), int(input.size()), &width, &height, &channels) &&
+        static_cast<long long>(width) * height > kMaxPixels)
+        return false;
     return load_and_consume(input, c, "fuzz.png", kel::ResourceType::Texture);
 }
 

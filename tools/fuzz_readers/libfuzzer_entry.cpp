@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -24,7 +25,11 @@ fuzz::Context g_context;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The run works in a scratch folder: corpus folders and reproducers named relative to where
+    // it was started are made absolute first.
+    for (int i = 1; i < *argc; ++i)
+        if ((*argv)[i][0] != '-') (*argv)[i] = strdup(std::filesystem::absolute((*argv)[i]).c_str());
     const char* name = std::getenv("FUZZ_TARGET");
     g_target = name ? fuzz::find_target(name) : nullptr;
     if (!g_target) {
