@@ -12,6 +12,7 @@
 #include <GLFW/glfw3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cinttypes>
@@ -100,15 +101,34 @@ long resident_kib() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// GL names the driver hands out count up from 1; this counts the live ones of each kind.
+// GL names the driver hands out count up from 1 and, with this driver, are not reused: the debug
+// menu makes and deletes a vertex array every frame, so after some thousand frames new ones are
+// named far up. A fresh name of each kind marks how far up to count the live ones.
 struct GlObjects {
     int textures = 0, buffers = 0, vertex_arrays = 0, framebuffers = 0, programs = 0;
     int total() const { return textures + buffers + vertex_arrays + framebuffers + programs; }
 };
 
+GLuint highest_gl_name() {
+    GLuint texture = 0, buffer = 0, vertex_array = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glGenBuffers(1, &buffer);
+    glGenVertexArrays(1, &vertex_array);
+    glGenFramebuffers(1, &framebuffer);
+    const GLuint program = glCreateProgram();
+    const GLuint highest = std::max({texture, buffer, vertex_array, framebuffer, program});
+    glDeleteTextures(1, &texture);
+    glDeleteBuffers(1, &buffer);
+    glDeleteVertexArrays(1, &vertex_array);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteProgram(program);
+    return highest;
+}
+
 GlObjects count_gl_objects() {
     GlObjects n;
-    for (GLuint name = 1; name < 20000; ++name) {
+    const GLuint highest = highest_gl_name();
+    for (GLuint name = 1; name < highest; ++name) {
         n.textures += glIsTexture(name) ? 1 : 0;
         n.buffers += glIsBuffer(name) ? 1 : 0;
         n.vertex_arrays += glIsVertexArray(name) ? 1 : 0;
