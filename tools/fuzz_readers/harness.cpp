@@ -62,9 +62,9 @@ Context open_run(bool verbose) {
     fs::current_path(c.scratch_dir);  // the default palette is read from assets/maps/start.wad
     g_verbose = verbose;
     kel::set_log_sink([](int level, std::string_view text) {
-        if (g_verbose)
-            std::fprintf(stderr, "%s %.*s\n", std::string(kel::log_level_prefix(level)).c_str(), int(text.size()),
-                         text.data());
+        if (!g_verbose) return;
+        const std::string_view prefix = kel::log_level_prefix(level);
+        std::fprintf(stderr, "%.*s %.*s\n", int(prefix.size()), prefix.data(), int(text.size()), text.data());
     });
     return c;
 }

@@ -26,6 +26,7 @@ bool write_window_png(const std::string& path, glm::ivec2 size) {
     return stbi_write_png(path.c_str(), size.x, size.y, 4, pixels.data() + std::size_t(size.y - 1) * size.x * 4,
                           -size.x * 4) != 0;
 }
+
 namespace {
 
 constexpr float kPlayerHalfHeight = 28.0f;

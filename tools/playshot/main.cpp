@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-
 #include "game_driver.h"
 #include "kel/ecs/components.h"
 #include "kel/ui/ui_components.h"
