@@ -54,14 +54,11 @@ void send_button(GLFWwindow* window, glm::ivec2 at, bool press) {
 }
 
 void send_motion(GLFWwindow* window, glm::ivec2 at) {
-    XEvent e{};
-    e.xmotion.type = MotionNotify;
-    e.xmotion.root = DefaultRootWindow(glfwGetX11Display());
-    e.xmotion.time = ++g_time;
-    e.xmotion.same_screen = True;
-    e.xmotion.x = at.x;
-    e.xmotion.y = at.y;
-    send(window, e, PointerMotionMask);
+    // The pointer itself moves (GLFW asks the server where it is), and the server
+    // sends the window its motion event.
+    Display* display = glfwGetX11Display();
+    XWarpPointer(display, None, glfwGetX11Window(window), 0, 0, 0, 0, at.x, at.y);
+    XSync(display, False);
 }
 
 }  // namespace vorn_tools

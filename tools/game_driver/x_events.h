@@ -1,7 +1,8 @@
 #pragma once
-// Real X events for the game's window under Xvfb: keys, the left mouse button and
-// pointer motion reach the window as a player's devices would send them, through
-// GLFW's own event handling. Positions are window pixels, from the top-left.
+// Real X events for the game's window under Xvfb: keys and the left mouse button
+// reach the window as a player's devices would send them, through GLFW's own event
+// handling, and the pointer moves as a mouse moves it. Positions are window pixels,
+// from the top-left.
 #include <glm/vec2.hpp>
 
 struct GLFWwindow;
