@@ -35,8 +35,9 @@ Image glyph_cell(char c) {
 }
 
 Image text_backing() {
+    // Nearly opaque: bright lights behind it must not eat into the glyphs.
     Rgba c = ramp(kSteel, 1);
-    c.a = 200;
+    c.a = 232;
     return Image(8, 8, c);
 }
 

@@ -1,7 +1,8 @@
 // campaigncheck: plays the campaign's flow as a new player meets it, under a real
 // window (Xvfb) with X events: the first level to its end, Next level with the
 // mouse, Escape, Main menu, Play; then a next level whose source does not compile,
-// and Restart from the win screen that stays. Prints where each click led and
+// Restart from the win screen that stays, and a broken source whose earlier
+// compiled file loads. Prints where each click led and
 // writes the window to PNGs in the folder given.
 // Usage: campaigncheck [output folder]. Exit status: 0 when every step led where a
 // player expects.
@@ -158,6 +159,20 @@ void broken_next_level() {
               kel::Input::get_cursor_mode() == kel::CURSOR_DISABLED,
           "Restart plays the won level again");
     capture("restart_after_broken_next_level");
+
+    // A broken source beside an earlier compiled file: that file loads, with the error over it.
+    fs::copy_file(dir / "level.bsp", dir / "next.bsp");
+    fs::copy_file(dir / "broken.map", dir / "next.map");
+    for (auto [entity, end] : reg().view<vorn::LevelEnd>().each()) {
+        (void)entity;
+        end.next_map = "next.map";
+    }
+    check(reach_level_end(), "the level's end shows the win screen again");
+    click("menu_next_level_button");
+    check(current_map() == (dir / "next.bsp").string() && player() != nullptr,
+          "the earlier compiled next level plays");
+    check(alive("menu_notice_text") > 0, "the compile error is written over it");
+    capture("compile_error_over_next_level");
     fs::remove_all(dir, error);
 }
 
