@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +27,7 @@
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
 #include "kel/resources/wad_resource.h"
+#include "kel/ui/ui_text.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 
@@ -133,6 +136,38 @@ std::set<std::string> asset_files_named_in_code() {
     return files;
 }
 
+// The font's pictures: one per printable character, and the box for the rest.
+std::vector<std::string> glyph_pictures() {
+    std::vector<std::string> paths;
+    for (char c = kel::kFirstGlyph; c <= kel::kLastGlyph; ++c) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "assets/textures/ui/font/glyph_%02x.png", static_cast<unsigned>(c));
+        paths.emplace_back(path);
+    }
+    paths.emplace_back("assets/textures/ui/font/glyph_unknown.png");
+    return paths;
+}
+
+// Lower case, punctuation and the box each have a glyph of their own, so that no
+// character silently shows as another.
+TEST_F(AssetsTest, EveryCharacterOfTheFontHasAPictureOfItsOwn) {
+    std::map<std::vector<std::uint8_t>, std::string> seen;
+    for (const std::string& path : glyph_pictures()) {
+        auto* texture = static_cast<kel::TextureResource*>(kel::load_texture_resource(path));
+        ASSERT_NE(texture, nullptr) << path;
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < texture->height; ++y) {
+            for (int x = 0; x < texture->unpadded_width; ++x) {
+                const std::uint8_t* p = &texture->pixels[(y * texture->width + x) * 4];
+                pixels.insert(pixels.end(), p, p + 4);
+            }
+        }
+        kel::arena_delete_polymorphic(texture);
+        const auto [earlier, is_new] = seen.emplace(pixels, path);
+        EXPECT_TRUE(is_new) << path << " draws the same as " << earlier->second;
+    }
+}
+
 TEST_F(AssetsTest, EveryAssetNamedInTheCodeExists) {
     const std::set<std::string> files = asset_files_named_in_code();
     ASSERT_GT(files.size(), 50u) << "the scan found too few names to be looking in the right place";
@@ -147,6 +182,8 @@ TEST_F(AssetsTest, EveryPictureDecodesAtItsSize) {
     }
     std::vector<PictureCase> cases(std::begin(kPictures), std::end(kPictures));
     for (const std::string& d : digits) cases.push_back({d.c_str(), 16, 16, true});
+    const std::vector<std::string> glyphs = glyph_pictures();
+    for (const std::string& g : glyphs) cases.push_back({g.c_str(), kel::kGlyphCellWidth, kel::kGlyphCellHeight, true});
 
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.path);

@@ -2,14 +2,19 @@
 // starts again, and what crosses into the next one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kel/engine/ini_file.h"
+#include "kel/ui/ui_text.h"
 #include "level_walk_fixture.h"
 #include "levels/campaign.h"
 #include "support/log_capture.h"
+#include "support/shown_text.h"
 
 namespace vorn {
 namespace {
@@ -18,7 +23,9 @@ class CampaignTest : public test::LevelWalkFixture {
 protected:
     void SetUp() override {
         LevelWalkFixture::SetUp();
+        kel::load_font_textures(world());
         level_start_kit().reset();
+        install_game(engine());
         engine().set_game_functions(level_begin_play, game_tick);
         engine().request_map_change("assets/maps/start.bsp");
         end_frame();
@@ -29,12 +36,35 @@ protected:
     }
 
     // The end of the frame: deferred destruction, then the map change a button asked for.
-    void end_frame() {
+    void finish_frame() {
         kel::death_system(registry());
         engine().process_pending_map();
+    }
+    // As finish_frame, on a level that runs afterwards.
+    void end_frame() {
+        finish_frame();
         const auto players = registry().view<Player>();
         ASSERT_EQ(players.size(), 1u) << "no level is running";
         m_player = *players.begin();
+    }
+
+    void set_next_map(const std::string& next) {
+        for (const entt::entity entity : registry().view<LevelEnd>()) registry().get<LevelEnd>(entity).next_map = next;
+    }
+
+    // Touches the map's level end, as the player walking in does.
+    void win_level() {
+        stand_at(record("info_level_end").origin, 5);
+        ASSERT_EQ(alive("menu_you_win_image"), 1u) << "touching the level end did not win";
+    }
+
+    // The message across the top of the screen, its lines joined by spaces.
+    std::string notice() {
+        std::string text;
+        for (const std::string& line : kel::test::shown_text(registry(), "menu_notice_text")) {
+            text += (text.empty() ? "" : " ") + line;
+        }
+        return text;
     }
 
     void click(const std::string& name) {
@@ -114,11 +144,9 @@ TEST_F(CampaignTest, StartingALevelAgainStopsTheOldLevelsSounds) {
 }
 
 TEST_F(CampaignTest, NextLevelKeepsGunsAmmunitionAndArmourOnly) {
-    ASSERT_EQ(next_map_of_level(world()), "assets/maps/yard.map") << "the first level leads to the second";
+    ASSERT_EQ(next_map_of_level(world()), "yard.map") << "the first level leads to the second";
     // The compiled map, so that the test does not compile (and rewrite) the source.
-    for (const entt::entity entity : registry().view<LevelEnd>()) {
-        registry().get<LevelEnd>(entity).next_map = "assets/maps/yard.bsp";
-    }
+    set_next_map("yard.bsp");
     give(0, 17);
     give(1, 4);
     player().current_gun = 1;
@@ -138,7 +166,8 @@ TEST_F(CampaignTest, NextLevelKeepsGunsAmmunitionAndArmourOnly) {
     click("menu_next_level_button");
     end_frame();
 
-    EXPECT_EQ(next_map_of_level(world()), "assets/maps/depot.map") << "not the second level";
+    EXPECT_EQ(world().current_map_path(), "assets/maps/yard.bsp");
+    EXPECT_EQ(next_map_of_level(world()), "depot.map") << "not the second level";
     const auto expect_kit = [this] {
         EXPECT_EQ(player().gun_count, 2);
         EXPECT_EQ(player().guns[0].gun_type, 0);
@@ -186,19 +215,214 @@ TEST_F(CampaignTest, TheLastLevelsWinScreenEndsTheCampaign) {
     EXPECT_FALSE(engine().m_map_change_pending);
 }
 
-TEST_F(CampaignTest, AMissingNextMapLeavesTheWonLevelAsItIs) {
-    for (const entt::entity entity : registry().view<LevelEnd>()) {
-        registry().get<LevelEnd>(entity).next_map = "assets/maps/no_such_level.map";
-    }
-    player().armor = 20;
-    kel::Input::set_cursor_mode(kel::CURSOR_NORMAL);
-    create_win_menu(world());
-    kel::test::LogCapture log;
+TEST_F(CampaignTest, PlayAfterNextLevelStartsTheFirstLevelEmptyHanded) {
+    kel::read_ini_file("assets/Game.ini", engine().m_config);
+    ASSERT_EQ(first_level_map(engine()), "assets/maps/start.bsp") << "the compiled form of the configured map";
+    give(0, 20);
+    player().armor = 15;
+    set_next_map("yard.bsp");
+    win_level();
     click("menu_next_level_button");
-    EXPECT_EQ(log.count(kel::LOG_ERROR, "no_such_level.map"), 1);
-    EXPECT_FALSE(engine().m_map_change_pending);
-    EXPECT_FALSE(level_start_kit().has_value());
-    EXPECT_EQ(kel::Input::get_cursor_mode(), kel::CURSOR_NORMAL) << "the win screen still needs the cursor";
+    end_frame();
+    ASSERT_EQ(world().current_map_path(), "assets/maps/yard.bsp");
+    ASSERT_EQ(player().gun_count, 1) << "the gun did not cross into the second level";
+
+    create_pause_menu(world());
+    click("menu_to_main_menu_button_paused");
+    finish_frame();
+    ASSERT_EQ(alive("menu_start_game_button"), 1u) << "the main menu is not shown";
+    EXPECT_EQ(world().current_map_path(), "assets/maps/yard.bsp") << "the menu stands over the second level";
+
+    click("menu_start_game_button");
+    end_frame();
+    EXPECT_EQ(world().current_map_path(), "assets/maps/start.bsp");
+    EXPECT_EQ(position(m_player), record("info_player_start").origin);
+    EXPECT_EQ(player().gun_count, 0);
+    EXPECT_EQ(player().current_gun, -1);
+    EXPECT_EQ(player().armor, 0);
+    expect_playing();
+}
+
+TEST_F(CampaignTest, NextLevelFollowsTheEndThePlayerTouched) {
+    for (const entt::entity entity : registry().view<LevelEnd>()) registry().emplace<kel::DeathComponent>(entity);
+    kel::death_system(registry());
+    const glm::vec3 near_start = record("info_player_start").origin;
+    const glm::vec3 far_away = record("gun_pickup", 0).origin;
+    const glm::vec3 reach(24.0f, 24.0f, 64.0f);
+    spawn_level_end(world(), near_start, reach, "first_end.map");
+    spawn_level_end(world(), far_away, reach, "second_end.map");
+
+    // Touched in either order, the end touched last decides.
+    const std::pair<glm::vec3, const char*> touches[] = {
+        {far_away, "second_end.map"}, {near_start, "first_end.map"}, {far_away, "second_end.map"}};
+    for (const auto& [where, expected] : touches) {
+        SCOPED_TRACE(expected);
+        kel::clear_ui(engine());
+        kel::death_system(registry());
+        stand_at(where, 5);
+        ASSERT_EQ(alive("menu_you_win_image"), 1u) << "touching the end did not win";
+        EXPECT_EQ(next_map_of_level(world()), expected);
+    }
+}
+
+TEST(NextMapPaths, AreReadFromTheFolderOfTheMapThatNamesThem) {
+    struct Case {
+        const char* naming_map;
+        const char* next_map;
+        const char* path;  // empty: refused
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"assets/maps/start.bsp", "yard.map", "assets/maps/yard.map", ""},
+        {"assets/maps/yard.bsp", "depot.bsp", "assets/maps/depot.bsp", ""},
+        {"assets/maps/start.bsp", "extra/./cave.map", "assets/maps/extra/cave.map", ""},
+        {"assets/maps/start.bsp", "extra/../yard.map", "assets/maps/yard.map", ""},
+        {"/tmp/levels/one.bsp", "two.map", "/tmp/levels/two.map", ""},
+        {"one.bsp", "two.bsp", "two.bsp", ""},
+        {"assets/maps/start.bsp", "/home/player/.bashrc.map", "", "absolute path"},
+        {"assets/maps/start.bsp", "../../Game.map", "", "leaves the folder"},
+        {"assets/maps/start.bsp", "extra/../../start.map", "", "leaves the folder"},
+        {"assets/maps/start.bsp", "..", "", "leaves the folder"},
+        {"assets/maps/start.bsp", "notes.txt", "", "is not a map source"},
+        {"assets/maps/start.bsp", "yard.MAP", "", "is not a map source"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next_map);
+        const MapChoice choice = resolve_next_map(c.naming_map, c.next_map);
+        EXPECT_EQ(choice.path, c.path);
+        if (*c.path == '\0') {
+            EXPECT_NE(choice.error.find(std::string("\"") + c.next_map + "\""), std::string::npos) << choice.error;
+            EXPECT_NE(choice.error.find(c.reason), std::string::npos) << choice.error;
+        } else {
+            EXPECT_EQ(choice.error, "");
+        }
+    }
+}
+
+TEST_F(CampaignTest, ANextMapThatCannotBeUsedLeavesTheWonLevelAsItIs) {
+    struct Case {
+        const char* next_map;
+        const char* named;  // what the log and the screen name
+    };
+    const Case cases[] = {
+        {"no_such_level.map", "assets/maps/no_such_level.map\" does not exist"},
+        {"/etc/passwd.map", "\"/etc/passwd.map\" is refused"},
+        {"../../../outside.map", "\"../../../outside.map\" is refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next_map);
+        set_next_map(c.next_map);
+        player().armor = 20;
+        kel::clear_ui(engine());
+        kel::death_system(registry());
+        kel::Input::set_cursor_mode(kel::CURSOR_NORMAL);
+        create_win_menu(world());
+        kel::test::LogCapture log;
+        click("menu_next_level_button");
+        EXPECT_EQ(log.count(kel::LOG_ERROR, c.named), 1);
+        EXPECT_NE(notice().find(c.named), std::string::npos) << "on screen: " << notice();
+        EXPECT_FALSE(engine().m_map_change_pending);
+        EXPECT_FALSE(level_start_kit().has_value());
+        EXPECT_EQ(kel::Input::get_cursor_mode(), kel::CURSOR_NORMAL) << "the win screen still needs the cursor";
+    }
+}
+
+// A level folder of its own: the first level's compiled map as "level.bsp", its
+// texture archive, and map sources written by the test beside them.
+class BrokenNextLevelTest : public CampaignTest {
+protected:
+    void SetUp() override {
+        CampaignTest::SetUp();
+        m_dir = kel::test::make_temp_dir("next_level");
+        std::filesystem::copy_file("assets/maps/start.bsp", m_dir / "level.bsp");
+        std::filesystem::copy_file("assets/maps/start.wad", m_dir / "start.wad");
+        std::ofstream(m_dir / "broken.map") << "{\n\"classname\" \"worldspawn\"\n( 0 0 0 ) ( this is not a plane\n";
+        // A kit the won level was entered with, unlike the one the player holds at its end.
+        CarriedKit entered;
+        entered.gun_count = 1;
+        entered.guns[0] = {1, 3};
+        entered.current_gun = 0;
+        entered.armor = 7;
+        level_start_kit() = entered;
+        engine().request_map_change(level_path());
+        end_frame();
+        ASSERT_EQ(player().gun_count, 1);
+        give(0, 30);
+        player().armor = 50;
+    }
+    void TearDown() override {
+        CampaignTest::TearDown();
+        std::error_code error;
+        std::filesystem::remove_all(m_dir, error);
+    }
+
+    std::string level_path() const { return (m_dir / "level.bsp").string(); }
+
+    void expect_entered_kit() {
+        EXPECT_EQ(player().gun_count, 1);
+        EXPECT_EQ(player().guns[0].gun_type, 1);
+        EXPECT_EQ(player().guns[0].ammo, 3);
+        EXPECT_EQ(player().armor, 7);
+    }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(BrokenNextLevelTest, ASourceThatDoesNotCompileLeavesAUsableWinScreen) {
+    const std::pair<const char*, std::function<void()>> buttons[] = {
+        {"menu_reload_map_button",
+         [this] {
+             end_frame();
+             expect_playing();
+             expect_entered_kit();
+         }},
+        {"menu_to_main_menu_button_paused",
+         [this] {
+             finish_frame();
+             EXPECT_EQ(alive("menu_start_game_button"), 1u) << "the main menu is not shown";
+         }},
+    };
+    for (const auto& [button, check] : buttons) {
+        SCOPED_TRACE(button);
+        engine().set_game_functions(level_begin_play, game_tick);
+        engine().request_map_change(level_path());
+        end_frame();
+        give(0, 30);
+        set_next_map("broken.map");
+        win_level();
+        kel::test::LogCapture log;
+        click("menu_next_level_button");
+        end_frame();
+
+        EXPECT_EQ(log.count(kel::LOG_WARNING, "Something went wrong compiling the map"), 1);
+        EXPECT_EQ(world().current_map_path(), level_path()) << "the won level does not run on";
+        EXPECT_EQ(engine().m_pending_map_path, level_path()) << "reloads would retry the broken map";
+        EXPECT_EQ(kel::Input::get_cursor_mode(), kel::CURSOR_NORMAL) << "the win screen's buttons cannot be used";
+        EXPECT_EQ(alive("menu_you_win_image"), 1u);
+        EXPECT_NE(notice().find("Could not compile " + (m_dir / "broken.map").string() + ": qbsp: error"),
+                  std::string::npos)
+            << "on screen: " << notice();
+
+        click(button);
+        check();
+        EXPECT_EQ(world().current_map_path(), level_path());
+    }
+}
+
+TEST_F(BrokenNextLevelTest, ASourceThatDoesNotCompileLoadsItsEarlierCompiledFile) {
+    std::filesystem::copy_file("assets/maps/start.bsp", m_dir / "next.bsp");
+    std::filesystem::copy_file(m_dir / "broken.map", m_dir / "next.map");
+    set_next_map("next.map");
+    win_level();
+    click("menu_next_level_button");
+    end_frame();
+
+    EXPECT_EQ(world().current_map_path(), (m_dir / "next.bsp").string());
+    expect_playing();
+    EXPECT_EQ(player().gun_count, 2) << "the kit did not cross into the next level";
+    EXPECT_EQ(player().armor, 50);
+    EXPECT_NE(notice().find("Could not compile " + (m_dir / "next.map").string()), std::string::npos)
+        << "on screen: " << notice();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "kel/collision/collision_world.h"
 #include "kel/engine/input.h"
 #include "kel/resources/bsp_entity_t.h"
+#include "levels/campaign.h"
 #include "levels/levels.h"
 #include "support/log_capture.h"
 
@@ -42,6 +43,7 @@ TEST_F(GameRulesTest, InstallGameHandsTheEngineTheMainMenuAndTheCallbacks) {
     EXPECT_EQ(engine().m_create_in_game_menu, &create_in_game_menu);
     EXPECT_EQ(engine().m_refresh_hud, &refresh_hud);
     EXPECT_EQ(engine().m_clear_ui, &kel::clear_ui);
+    EXPECT_EQ(engine().m_show_map_problem, &show_map_problem);
 }
 
 TEST_F(GameRulesTest, MainMenuComesUpPausedWithAFreeCursor) {

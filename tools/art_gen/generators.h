@@ -5,6 +5,7 @@
 namespace art {
 
 void generate_ui(Output& out);          // menus, buttons, digits, logo, credits, banners
+void generate_font(Output& out);        // one picture per character of the in-game text
 void generate_hud(Output& out);         // hotbar, crosshair, health and armour icons
 void generate_items(Output& out);       // the nine pickup sprites
 void generate_sprites(Output& out);     // chaser sheet, muzzle flash, bullet, test picture

@@ -104,7 +104,7 @@ std::vector<Entity> entities() {
     e.push_back(brush_entity("func_door", {-64, 1792, 0, -48, 1904, 112}, "wall_metal",
                              {{"texture", "assets/maps/start.wadwall_metal"}}));
     e.push_back(brush_entity("info_level_end", {192, 2016, 0, 320, 2096, 96}, "trigger",
-                             {{"next_map", "assets/maps/yard.map"}}));
+                             {{"next_map", "yard.map"}}));
     // Lights under the ceiling fixtures and along the way.
     for (const auto& l : std::vector<std::array<int, 4>>{
              {256, 256, 168, 350}, {96, 400, 150, 250}, {420, 100, 150, 250},

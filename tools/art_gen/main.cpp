@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
 
     art::Output out(argv[1]);
     art::generate_ui(out);
+    art::generate_font(out);
     art::generate_hud(out);
     art::generate_items(out);
     art::generate_sprites(out);

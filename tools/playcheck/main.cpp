@@ -15,48 +15,23 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game_driver.h"
+#include "x_events.h"
 #include "kel/ecs/components.h"
 #include "kel/ecs/entity_util.h"
 #include "kel/ecs/systems/character_controller_system.h"
 #include "kel/ui/ui_components.h"
 #include "levels/levels.h"
 
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
-
-extern "C" {
-Display* glfwGetX11Display(void);
-Window glfwGetX11Window(GLFWwindow* window);
-}
 
 namespace {
 vorn_tools::GameDriver g_game("playcheck");
 std::string g_capture;
-Time g_time = 1000;
 
-void send_key(KeySym sym, bool press) {
-    Display* d = glfwGetX11Display();
-    Window w = glfwGetX11Window(g_game.engine().m_renderer.m_window);
-    XEvent e{};
-    e.xkey.type = press ? KeyPress : KeyRelease;
-    e.xkey.display = d; e.xkey.window = w; e.xkey.root = DefaultRootWindow(d);
-    e.xkey.time = ++g_time; e.xkey.same_screen = True; e.xkey.keycode = XKeysymToKeycode(d, sym);
-    XSendEvent(d, w, True, press ? KeyPressMask : KeyReleaseMask, &e);
-    XSync(d, False);
-}
-void send_button(bool press) {
-    Display* d = glfwGetX11Display();
-    Window w = glfwGetX11Window(g_game.engine().m_renderer.m_window);
-    XEvent e{};
-    e.xbutton.type = press ? ButtonPress : ButtonRelease;
-    e.xbutton.display = d; e.xbutton.window = w; e.xbutton.root = DefaultRootWindow(d);
-    e.xbutton.time = ++g_time; e.xbutton.same_screen = True; e.xbutton.button = Button1;
-    e.xbutton.x = 640; e.xbutton.y = 360;
-    XSendEvent(d, w, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
-    XSync(d, False);
-}
-// A press and its release, both before the next event poll.
-void tap_key(KeySym sym) { send_key(sym, true); send_key(sym, false); }
+GLFWwindow* window() { return g_game.engine().m_renderer.m_window; }
+// The left button in the middle of the 1280 x 720 window.
+void send_button(bool press) { vorn_tools::send_button(window(), {640, 360}, press); }
+void tap_key(unsigned long keysym) { vorn_tools::tap_key(window(), keysym); }
 
 void capture(const std::string& name) { g_capture = name; g_game.frames(1); }
 

@@ -16,6 +16,7 @@
 #include "kel/engine/stack_allocator.h"
 #include "kel/graphics/scene_submission.h"
 #include "kel/ui/ui_components.h"
+#include "kel/ui/ui_text.h"
 #include "kel/ui/ui_utils.h"
 
 namespace kel {
@@ -112,6 +113,9 @@ void Engine::start(const std::string& config_path) {
 
     log(LOG_INFO, "Loading ui numbers...");
     load_number_textures(m_world);
+
+    log(LOG_INFO, "Loading ui font...");
+    load_font_textures(m_world);
 
     m_engine_has_started = true;
     log(LOG_INFO, "Engine startup complete!");
@@ -288,8 +292,9 @@ void Engine::process_pending_map() {
         log_format(LOG_WARNING, "pending map path [%s] does not make sense", m_pending_map_path.c_str());
         return;
     }
+    std::string problem;
     if (is_map_source_path(m_pending_map_path)) {
-        compile_map(m_pending_map_path);
+        kel::compile_map(m_pending_map_path, m_map_tools_dir, &problem);
         m_pending_map_path = map_path_base(m_pending_map_path) + "bsp";
     }
     if (!is_compiled_map_path(m_pending_map_path)) {
@@ -299,19 +304,37 @@ void Engine::process_pending_map() {
     if (m_world.load_map(m_pending_map_path)) {
         m_audio_manager.stop_all();
         m_world.start_map();
-    } else if (!m_world.has_map()) {
+        // An earlier compiled file stood in for a source that no longer compiles.
+        if (!problem.empty()) report_map_problem(problem);
+        return;
+    }
+    if (problem.empty()) problem = "Could not load " + m_pending_map_path;
+    if (!m_world.has_map()) {
         // No level runs (the start-up map failed, or a reload lost the map): the
         // game's menu over an empty scene, so the player can quit or the map be
-        // mended and recompiled with R. Otherwise the running level stays.
+        // mended and recompiled with R.
         m_audio_manager.stop_all();
         m_world.start_without_map();
+    } else {
+        // The running level stays, and reloads (Restart, Main menu) mean it again.
+        m_pending_map_path = m_world.current_map_path();
     }
+    report_map_problem(problem);
+}
+
+void Engine::report_map_problem(const std::string& message) {
+    if (m_show_map_problem) m_show_map_problem(*this, message);
 }
 
 bool Engine::compile_map(const std::string& path) { return kel::compile_map(path, m_map_tools_dir); }
 
 void Engine::recompile_current_map() {
-    if (compile_map(m_pending_map_path)) request_map_change(m_pending_map_path);
+    std::string problem;
+    if (kel::compile_map(m_pending_map_path, m_map_tools_dir, &problem)) {
+        request_map_change(m_pending_map_path);
+    } else {
+        report_map_problem(problem);
+    }
 }
 
 void Engine::recompile_on_request_without_map() {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sstream>
+#include <utility>
 
 #include "kel/core/log.h"
 
@@ -22,6 +24,50 @@ bool ends_with(const std::string& text, const char* suffix) {
 // "--"); "./" in front keeps a relative path a path.
 std::string tool_path_argument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
+// Reads a pipe to its end.
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return text;
+        }
+    }
+}
+
+// The line a player can act on: the tool's last "error:" line, else its last line.
+std::string failure_line(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    std::string last;
+    std::string last_error;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        last = line;
+        if (line.find("error:") != std::string::npos) last_error = line;
+    }
+    return last_error.empty() ? last : last_error;
+}
+
+// Runs a tool with its error output captured; the output goes on to the log.
+int run_tool(const std::string& program, const std::vector<std::string>& arguments, std::string& detail) {
+    std::string output;
+    const int status = run_program(program, arguments, &output);
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) log(LOG_WARNING, line);
+    }
+    detail = failure_line(output);
+    return status;
+}
+
+void set_error(std::string* error, std::string text) {
+    if (error != nullptr) *error = std::move(text);
+}
+
 }  // namespace
 
 bool is_map_source_path(const std::string& path) { return ends_with(path, "map"); }
@@ -31,7 +77,7 @@ std::string map_path_base(const std::string& path) {
     return path.size() < 3 ? path : path.substr(0, path.size() - 3);
 }
 
-int run_program(const std::string& program, const std::vector<std::string>& arguments) {
+int run_program(const std::string& program, const std::vector<std::string>& arguments, std::string* error_output) {
     std::vector<std::string> storage;
     storage.reserve(arguments.size() + 1);
     storage.push_back(program);
@@ -40,8 +86,28 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
     for (std::string& arg : storage) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    int pipe_ends[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (error_output != nullptr) {
+        if (::pipe(pipe_ends) != 0) {
+            log_format(LOG_ERROR, "Could not start %s (no pipe, error %d)", program.c_str(), errno);
+            posix_spawn_file_actions_destroy(&actions);
+            return -1;
+        }
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+    }
     pid_t pid = 0;
-    const int spawn_error = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error_output != nullptr) {
+        ::close(pipe_ends[1]);
+        // Read before waiting: a tool that fills the pipe would otherwise never end.
+        *error_output = spawn_error == 0 ? read_all(pipe_ends[0]) : std::string();
+        ::close(pipe_ends[0]);
+    }
     if (spawn_error != 0) {
         log_format(LOG_ERROR, "Could not start %s (error %d)", program.c_str(), spawn_error);
         return -1;
@@ -53,17 +119,20 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool compile_map(const std::string& path, const std::string& tools_dir) {
+bool compile_map(const std::string& path, const std::string& tools_dir, std::string* error) {
     const std::string base = map_path_base(path);
     const std::string source = tool_path_argument(base + "map");
     const std::string compiled = tool_path_argument(base + "bsp");
 
-    if (run_program(tools_dir + "/qbsp", {"-noverbose", source, compiled}) != 0) {
+    std::string detail;
+    if (run_tool(tools_dir + "/qbsp", {"-noverbose", source, compiled}, detail) != 0) {
         log(LOG_WARNING, "Something went wrong compiling the map");
+        set_error(error, "Could not compile " + base + "map" + (detail.empty() ? "" : ": " + detail));
         return false;
     }
-    if (run_program(tools_dir + "/light", {compiled}) != 0) {
+    if (run_tool(tools_dir + "/light", {compiled}, detail) != 0) {
         log(LOG_WARNING, "Something went wrong building lighting for the map");
+        set_error(error, "Could not light " + base + "bsp" + (detail.empty() ? "" : ": " + detail));
         return false;
     }
     // Companion files; missing ones are fine.

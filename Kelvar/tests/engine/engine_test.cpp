@@ -60,6 +60,7 @@ void create_in_game_menu(kel::World& world) {
     world.create_entity("hud").add_component<kel::UIComponent>().add_component<kel::InGameMenu>();
 }
 void refresh_hud(entt::registry&) { g_record->calls.push_back("refresh_hud"); }
+void show_map_problem(kel::Engine&, const std::string& message) { g_record->calls.push_back("problem: " + message); }
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path);
@@ -162,7 +163,8 @@ TEST_F(EngineTest, StartUpLogsItsStepsInOrder) {
                                                "Starting renderer...", "Starting input...", "Starting debug menu...",
                                                "Setting audio system...", "Loading startup map...",
                                                "Loading billboard mesh...", "Loading collision renderer...",
-                                               "Loading ui numbers...", "Engine startup complete!"}));
+                                               "Loading ui numbers...", "Loading ui font...",
+                                               "Engine startup complete!"}));
     EXPECT_TRUE(kel::m_billboard_mesh.is_valid());
 }
 
@@ -367,6 +369,45 @@ TEST_F(EngineTest, BadMapPathsAreReportedAndChangeNothing) {
     m_engine->process_pending_map();
     EXPECT_EQ(capture.count(kel::LOG_WARNING, "Something went wrong compiling the map"), 1);
     EXPECT_EQ(loaded_map_message(), "a");
+}
+
+// A requested map that will not compile or load is reported to the game once the
+// switch has settled; the running map stays and empty requests reload it.
+TEST_F(EngineTest, AMapThatFailsIsReportedAndReloadsMeanTheRunningMap) {
+    ASSERT_NO_FATAL_FAILURE(start("map = " + path("a.bsp")));
+    m_engine->process_pending_map();
+    ASSERT_EQ(loaded_map_message(), "a");
+    m_engine->m_show_map_problem = show_map_problem;
+
+    struct Case {
+        const char* request;
+        const char* problem;  // the start of the report
+        bool map_started;     // begin-play ran for a map that loaded
+    };
+    const Case cases[] = {
+        {"c.bsp", "Could not load ", false},       // no such file
+        {"d.map", "Could not compile ", false},    // fails, and nothing compiled is left
+        {"a.map", "Could not compile ", true},     // fails, and the earlier a.bsp loads
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        m_record.calls.clear();
+        m_engine->request_map_change(path(c.request));
+        m_engine->process_pending_map();
+        ASSERT_EQ(m_record.calls.size(), c.map_started ? 2u : 1u);
+        if (c.map_started) {
+            EXPECT_EQ(m_record.calls.front(), "begin_play");
+        }
+        const std::string expected = std::string("problem: ") + c.problem + path(c.request);
+        EXPECT_EQ(m_record.calls.back().rfind(expected, 0), 0u) << m_record.calls.back();
+        EXPECT_EQ(loaded_map_message(), "a");
+        EXPECT_EQ(m_engine->m_pending_map_path, path("a.bsp"));
+
+        // Restart and the main menu reload the map that runs.
+        m_engine->request_map_change("");
+        m_engine->process_pending_map();
+        EXPECT_EQ(loaded_map_message(), "a");
+    }
 }
 
 }  // namespace

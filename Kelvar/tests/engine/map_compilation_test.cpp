@@ -42,7 +42,13 @@ protected:
             << "echo \"" << name << " $*\" >> \"" << (m_dir / "calls.txt").string() << "\"\n"
             << body
             << "status_file=\"" << (m_tools / name).string() << ".status\"\n"
-            << "[ -f \"$status_file\" ] && exit $(cat \"$status_file\")\n"
+            // A failing tool complains at length (more than a pipe holds), then names the error.
+            << "if [ -f \"$status_file\" ]; then\n"
+            << "  yes \"" << name << ": warning: noise\" | head -n 5000 >&2\n"
+            << "  echo \"" << name << ": error: broken at line 2\" >&2\n"
+            << "  echo \"" << name << ": 1 brush skipped\" >&2\n"
+            << "  exit $(cat \"$status_file\")\n"
+            << "fi\n"
             << "exit 0\n";
         out.close();
         ::chmod(path.c_str(), 0755);
@@ -71,10 +77,11 @@ TEST_F(MapCompilation, CompiledPathRecompilesItsSource) {
 }
 
 TEST_F(MapCompilation, ToolFailuresAreReportedAndStopTheCompile) {
-    struct Case { const char* failing; const char* message; const char* expected_calls; };
+    struct Case { const char* failing; const char* message; const char* expected_calls; const char* error; };
+    const std::string base = (m_dir / "c.").string();
     const Case cases[] = {
-        {"qbsp", "Something went wrong compiling the map", "qbsp"},
-        {"light", "Something went wrong building lighting for the map", "qbsp light"},
+        {"qbsp", "Something went wrong compiling the map", "qbsp", "Could not compile "},
+        {"light", "Something went wrong building lighting for the map", "qbsp light", "Could not light "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
@@ -83,8 +90,14 @@ TEST_F(MapCompilation, ToolFailuresAreReportedAndStopTheCompile) {
         fs::remove(m_tools / "light.status");
         fail_tool(c.failing);
         kel::test::LogCapture capture;
-        EXPECT_FALSE(kel::compile_map((m_dir / "c.map").string(), m_tools.string()));
+        std::string error;
+        EXPECT_FALSE(kel::compile_map((m_dir / "c.map").string(), m_tools.string(), &error));
         EXPECT_EQ(capture.count(kel::LOG_WARNING, c.message), 1);
+        // The player reads the tool's error line; the log keeps all it said.
+        const std::string file = base + (std::string(c.failing) == "qbsp" ? "map" : "bsp");
+        EXPECT_EQ(error, c.error + file + ": " + c.failing + ": error: broken at line 2");
+        EXPECT_EQ(capture.count(kel::LOG_WARNING, std::string(c.failing) + ": warning: noise"), 5000);
+        EXPECT_EQ(capture.count(kel::LOG_WARNING, std::string(c.failing) + ": 1 brush skipped"), 1);
         EXPECT_EQ(capture.count("map compiled"), 0);
         std::string names;
         std::istringstream lines(calls());

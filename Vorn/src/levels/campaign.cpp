@@ -8,20 +8,13 @@
 #include "kel/core/log.h"
 #include "kel/engine/engine.h"
 #include "kel/engine/input.h"
+#include "kel/engine/map_compilation.h"
+#include "kel/ui/ui_components.h"
 #include "kel/world/world.h"
 #include "levels/levels.h"
 
 namespace vorn {
 namespace {
-
-// The playing state of Play: cursor captured, the level's functions, the map (re)loaded
-// at the end of the frame.
-void play_map(kel::Engine& engine, const std::string& path) {
-    engine.m_game_paused = false;
-    kel::Input::set_cursor_mode(kel::CURSOR_DISABLED);
-    engine.set_game_functions(level_begin_play, game_tick);
-    engine.request_map_change(path);
-}
 
 const Player* find_player(entt::registry& registry) {
     const Player* found = nullptr;
@@ -31,7 +24,46 @@ const Player* find_player(entt::registry& registry) {
     return found;
 }
 
+// From the Next level click until the next level begins: the kit the won level was
+// entered with, given back when the next map does not load.
+struct NextLevelAttempt {
+    std::optional<CarriedKit> won_level_kit;
+};
+
+std::optional<NextLevelAttempt>& next_level_attempt() {
+    static std::optional<NextLevelAttempt> attempt;
+    return attempt;
+}
+
+bool file_exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// The file a map switch should ask for: a source whose file is gone but whose compiled
+// file is there loads the compiled file without a compile that cannot work.
+std::string loadable_form(const std::string& path) {
+    if (kel::is_map_source_path(path) && !file_exists(path)) {
+        const std::string compiled = kel::map_path_base(path) + "bsp";
+        if (file_exists(compiled)) return compiled;
+    }
+    return path;
+}
+
+// The Next level button cannot go on: said in the log and on the win screen.
+void refuse_next_level(kel::Engine& engine, const std::string& message) {
+    kel::log(kel::LOG_ERROR, message);
+    show_notice(engine.m_world, message);
+}
+
 }  // namespace
+
+void play_map(kel::Engine& engine, const std::string& path) {
+    engine.m_game_paused = false;
+    kel::Input::set_cursor_mode(kel::CURSOR_DISABLED);
+    engine.set_game_functions(level_begin_play, game_tick);
+    engine.request_map_change(path);
+}
 
 CarriedKit carry_over(const Player& player) {
     CarriedKit kit;
@@ -65,11 +97,42 @@ std::optional<CarriedKit>& level_start_kit() {
 }
 
 std::string next_map_of_level(kel::World& world) {
-    for (const entt::entity entity : world.m_registry.view<LevelEnd>()) {
-        const std::string& next = world.m_registry.get<LevelEnd>(entity).next_map;
+    const auto ends = world.m_registry.view<LevelEnd>();
+    for (const entt::entity entity : ends) {
+        const LevelEnd& end = ends.get<LevelEnd>(entity);
+        if (end.reached) return end.next_map;
+    }
+    for (const entt::entity entity : ends) {
+        const std::string& next = ends.get<LevelEnd>(entity).next_map;
         if (!next.empty()) return next;
     }
     return {};
+}
+
+MapChoice resolve_next_map(const std::string& naming_map, const std::string& next_map) {
+    const std::filesystem::path next(next_map);
+    if (next.has_root_path()) {
+        return {{}, "The next level \"" + next_map + "\" is refused: a level may only name maps beside it, not an "
+                    "absolute path"};
+    }
+    const std::filesystem::path relative = next.lexically_normal();
+    if (relative.empty() || *relative.begin() == "..") {
+        return {{}, "The next level \"" + next_map + "\" is refused: it leaves the folder of the level that names it"};
+    }
+    const std::string relative_text = relative.generic_string();
+    if (!kel::is_map_source_path(relative_text) && !kel::is_compiled_map_path(relative_text)) {
+        return {{}, "The next level \"" + next_map + "\" is not a map source (.map) or compiled map (.bsp)"};
+    }
+    return {(std::filesystem::path(naming_map).parent_path() / relative).generic_string(), {}};
+}
+
+std::string first_level_map(kel::Engine& engine) {
+    const std::string& configured = engine.m_config["game"]["map"];
+    if (kel::is_map_source_path(configured)) {
+        const std::string compiled = kel::map_path_base(configured) + "bsp";
+        if (file_exists(compiled)) return compiled;
+    }
+    return configured;
 }
 
 void restart_level(kel::Engine& engine) {
@@ -83,15 +146,37 @@ void go_to_next_level(kel::Engine& engine) {
         kel::log(kel::LOG_WARNING, "This is the last level: the campaign is complete");
         return;
     }
-    // A missing file would leave the finished level running under a captured cursor.
-    std::error_code error;
-    if (!std::filesystem::exists(next, error)) {
-        kel::log_format(kel::LOG_ERROR, "The next level \"%s\" does not exist", next.c_str());
+    const MapChoice choice = resolve_next_map(engine.m_world.current_map_path(), next);
+    if (!choice.error.empty()) {
+        refuse_next_level(engine, choice.error);
         return;
     }
+    const std::string path = loadable_form(choice.path);
+    // A missing file would leave the finished level running under a captured cursor.
+    if (!file_exists(path)) {
+        refuse_next_level(engine, "The next level \"" + path + "\" does not exist");
+        return;
+    }
+    next_level_attempt() = NextLevelAttempt{level_start_kit()};
     if (const Player* player = find_player(engine.m_world.m_registry)) level_start_kit() = carry_over(*player);
-    kel::log_format(kel::LOG_INFO, "Next level: %s", next.c_str());
-    play_map(engine, next);
+    kel::log_format(kel::LOG_INFO, "Next level: %s", path.c_str());
+    play_map(engine, path);
+}
+
+void next_level_started() { next_level_attempt().reset(); }
+
+void show_map_problem(kel::Engine& engine, const std::string& message) {
+    if (next_level_attempt()) {
+        // The won level still runs: its Restart gives back what it was entered with.
+        level_start_kit() = next_level_attempt()->won_level_kit;
+        next_level_attempt().reset();
+    }
+    // A screen with buttons is still up (the win screen, or the main menu after Play):
+    // it needs the cursor that the switch had captured.
+    if (!engine.m_world.m_registry.view<kel::ClickableComponent>().empty()) {
+        kel::Input::set_cursor_mode(kel::CURSOR_NORMAL);
+    }
+    show_notice(engine.m_world, message);
 }
 
 }  // namespace vorn

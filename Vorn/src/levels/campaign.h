@@ -28,10 +28,22 @@ struct CarriedKit {
     std::int32_t armor = 0;
 };
 
-// The level-end trigger's record: the map its Next level button loads (empty: the last level).
+// The level-end trigger's record: the map its Next level button loads (empty: the
+// last level), as the map names it, and whether it is the end the player reached.
 struct LevelEnd {
     std::string next_map;
+    bool reached = false;
 };
+
+// A map path worked out for loading, or why there is none.
+struct MapChoice {
+    std::string path;
+    std::string error;
+};
+
+// The playing state of Play: cursor captured, the level's functions, the map (empty:
+// the current one) loaded as a level at the end of the frame.
+void play_map(kel::Engine& engine, const std::string& path);
 
 CarriedKit carry_over(const Player& player);
 // Gives the player the kit's guns (fresh records with the kit's ammunition) and armour.
@@ -40,11 +52,27 @@ void equip(kel::World& world, Player& player, const CarriedKit& kit);
 // The kit the current level was entered with; empty for a level started from the main menu.
 std::optional<CarriedKit>& level_start_kit();
 
-// The next map named by the current level's end, or empty.
+// The next map named by the level end the player reached (before any is reached: by
+// the first end that names one), as the map gives it; empty for the last level.
 std::string next_map_of_level(kel::World& world);
+
+// Where a level end's `next_map` leads: a path relative to the folder of the map that
+// names it. Maps come from players, so an absolute path or one that leaves that folder
+// is refused, as is a path that names no map source (.map) or compiled map (.bsp).
+MapChoice resolve_next_map(const std::string& naming_map, const std::string& next_map);
+
+// The campaign's first level: the start-up map of the configuration, in the compiled
+// form that the start-up load left when there is one.
+std::string first_level_map(kel::Engine& engine);
 
 // Button actions.
 void restart_level(kel::Engine& engine);
 void go_to_next_level(kel::Engine& engine);
+
+// A level began: a Next level switch, if one was under way, succeeded.
+void next_level_started();
+// The engine's report of a map that would not compile or load: shown on screen; when
+// it was the next level, the won level stays usable with the kit it was entered with.
+void show_map_problem(kel::Engine& engine, const std::string& message);
 
 }  // namespace vorn

@@ -50,6 +50,7 @@ void main_menu_begin_play(kel::Engine& engine) {
 }
 
 void level_begin_play(kel::Engine& engine) {
+    next_level_started();
     kel::World& world = engine.m_world;
     const kel::bsp_entity_t* start = find_player_start(world);
     if (!start) {
@@ -99,11 +100,10 @@ void game_tick(kel::Engine& engine, float dt) {
 }
 
 void start_game(kel::Engine& engine) {
-    level_start_kit().reset();  // a new game: nothing carried over
-    engine.m_game_paused = false;
-    kel::Input::set_cursor_mode(kel::CURSOR_DISABLED);
-    engine.set_game_functions(level_begin_play, game_tick);
-    engine.request_map_change("");
+    // A new game: the campaign's first level, whichever level the menu stands over,
+    // with nothing carried over.
+    level_start_kit().reset();
+    play_map(engine, first_level_map(engine));
 }
 
 void return_to_main_menu(kel::Engine& engine) {
@@ -117,6 +117,7 @@ void install_game(kel::Engine& engine) {
     engine.m_create_in_game_menu = create_in_game_menu;
     engine.m_refresh_hud = refresh_hud;
     engine.m_clear_ui = kel::clear_ui;
+    engine.m_show_map_problem = show_map_problem;
 }
 
 }  // namespace vorn

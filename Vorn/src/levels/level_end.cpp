@@ -15,6 +15,10 @@ void level_end_contact(kel::World& world, const kel::CollisionData& data) {
     if (!registry.valid(data.other) || !registry.all_of<Player>(data.other)) return;
     // A menu with buttons is already up (an earlier touch, or game over).
     if (!registry.view<kel::ClickableComponent>().empty()) return;
+    // Next level follows this end, whichever ends were reached before.
+    for (const entt::entity entity : registry.view<LevelEnd>()) {
+        registry.get<LevelEnd>(entity).reached = entity == data.self;
+    }
     kel::Input::set_cursor_mode(kel::CURSOR_NORMAL);
     create_win_menu(world);
 }
@@ -26,7 +30,7 @@ void spawn_level_end(kel::World& world, const glm::vec3& origin, const glm::vec3
     kel::World* world_ptr = &world;
     world.create_entity("bounding_collision")
         .set_position(origin)
-        .add_component<LevelEnd>(LevelEnd{next_map})
+        .add_component<LevelEnd>(LevelEnd{next_map, false})
         .add_component<kel::CollisionComponent>(
             kel::make_collision_shape<btBoxShape>(btVector3(half_extents.x, half_extents.y, half_extents.z)),
             [world_ptr](kel::CollisionData data) { level_end_contact(*world_ptr, data); }, kel::CollisionMotion::Fixed, false);

@@ -65,6 +65,10 @@ void create_in_game_menu(kel::World& world);
 // Restart takes navigation index `restart_index`, the main-menu button the next one.
 void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index);
 void resume_game(kel::Engine& engine);
+// A message across the top of the screen in the game's font, over whatever screen is
+// up, replacing an earlier one. It stays while a menu with buttons is shown, and
+// fades after a few seconds of play.
+void show_notice(kel::World& world, const std::string& message);
 void refresh_hud(entt::registry& registry);
 void sync_hud(entt::registry& registry);
 void update_hud(kel::Engine& engine);

@@ -74,6 +74,10 @@ public:
     void (*m_clear_ui)(Engine&) = nullptr;
     bool m_map_change_pending = false;
     std::string m_pending_map_path;
+    // Told, once a map switch has settled, what went wrong with the requested map: a
+    // failed compile (the earlier compiled file may still have loaded) or a failed
+    // load (the running map stays, and m_pending_map_path names it again).
+    void (*m_show_map_problem)(Engine&, const std::string& message) = nullptr;
 
     // Seams for tests and tools: the clock the loop measures frames with
     // (nanoseconds), the folder of the map tools, and an observer of the frame's steps.
@@ -87,6 +91,7 @@ private:
     void listen_from_camera();
     // R while no map is loaded: recompile the pending map's source and load it.
     void recompile_on_request_without_map();
+    void report_map_problem(const std::string& message);
     void observe(const char* step) {
         if (m_frame_observer) m_frame_observer(step);
     }

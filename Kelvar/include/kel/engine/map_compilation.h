@@ -15,11 +15,15 @@ bool is_compiled_map_path(const std::string& path);  // ends in "bsp"
 std::string map_path_base(const std::string& path);
 
 // Runs a program with an argument vector (no shell) and waits for it. Returns its
-// exit status, or -1 when it could not be started or did not exit normally.
-int run_program(const std::string& program, const std::vector<std::string>& arguments);
+// exit status, or -1 when it could not be started or did not exit normally. With
+// `error_output`, the program's error stream is captured there instead of inherited.
+int run_program(const std::string& program, const std::vector<std::string>& arguments,
+                std::string* error_output = nullptr);
 
 // Compiles base+"map" into base+"bsp" with qbsp, lights it with light, removes the
-// companion ".pts" / ".log" files. Logs the outcome; true on success.
-bool compile_map(const std::string& path, const std::string& tools_dir = kMapToolsDir);
+// companion ".pts" / ".log" files. Logs the outcome (the tools' error output goes to
+// the log too); true on success. On failure `error`, when given, receives one line
+// naming the source and the tool's own complaint, fit to be shown to the player.
+bool compile_map(const std::string& path, const std::string& tools_dir = kMapToolsDir, std::string* error = nullptr);
 
 }  // namespace kel
