@@ -5,6 +5,7 @@
 #include "kel/ui/ui_components.h"
 #include "levels/levels.h"
 #include "support/gl_test_window.h"
+#include "support/x_key_events.h"
 
 // After the engine's headers: Xlib's macros (None, Status...) clash with their names.
 #include <GLFW/glfw3.h>
@@ -13,7 +14,6 @@
 
 extern "C" {
 Display* glfwGetX11Display(void);
-Window glfwGetX11Window(GLFWwindow* window);
 }
 
 namespace vorn::test {
@@ -45,24 +45,9 @@ void PlayedGame::frames(int count) {
     for (int i = 0; i < count; ++i) m_engine->tick_engine(kFrameTime);
 }
 
-void PlayedGame::send_key(unsigned long key_sym, bool press) {
-    Display* display = glfwGetX11Display();
-    const Window window = glfwGetX11Window(m_engine->m_renderer.m_window);
-    XEvent event{};
-    event.xkey.type = press ? KeyPress : KeyRelease;
-    event.xkey.display = display;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.time = ++m_time;
-    event.xkey.same_screen = True;
-    event.xkey.keycode = XKeysymToKeycode(display, key_sym);
-    XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
-    XSync(display, False);
-}
-
 void PlayedGame::tap(unsigned long key_sym) {
-    send_key(key_sym, true);
-    send_key(key_sym, false);
+    kel::test::send_x_key(m_engine->m_renderer.m_window, key_sym, true);
+    kel::test::send_x_key(m_engine->m_renderer.m_window, key_sym, false);
 }
 
 void PlayedGame::press_menu_button(std::int32_t index) {

@@ -46,13 +46,10 @@ protected:
     std::size_t alive(const std::string& name);
 
 private:
-    void send_key(unsigned long key_sym, bool press);
-
     kel::test::SilentAudio m_audio;
     std::filesystem::path m_dir;
     std::unique_ptr<kel::test::ScopedWorkingDirectory> m_cwd;
     std::unique_ptr<kel::Engine> m_engine;
-    unsigned long m_time = 1000;
 };
 
 }  // namespace vorn::test
