@@ -88,6 +88,69 @@ TEST_F(ChaserTest, SeesAndMeasuresThroughTriggerVolumes) {
     }
 }
 
+// A default door across the corridor between the chaser (x 0) and the player
+// (x 300): its leaf stands at x 142..158 and its trigger reaches x 86..214.
+class ChaserDoorTest : public ChaserTest {
+protected:
+    void add_door(bool locked) {
+        vorn::spawn_default_door(scene.world, glm::vec3(142.0f, 0.0f, 0.0f), true, locked);
+        leaf = scene.named("door").front();
+        place_player(300.0f);
+    }
+    // The game's order: doors, then chasers; then the collision step.
+    void frames(int count, float dt = 0.02f) {
+        for (int i = 0; i < count; ++i) {
+            scene.frame(dt, [this](float step) {
+                vorn::door_system(scene.registry, scene.world, step);
+                vorn::chaser_system(scene.registry, scene.world, step);
+            });
+        }
+    }
+    float leaf_height() { return scene.registry.get<kel::TransformComponent>(leaf).position.z; }
+
+    entt::entity leaf = entt::null;
+};
+
+TEST_F(ChaserDoorTest, AClosedDoorHidesThePlayerAndStopsWhatIsThrownAtHim) {
+    add_door(false);
+    frames(25);
+    EXPECT_EQ(state().state, vorn::ChaserState::Idle) << "the player behind the door is not seen";
+    EXPECT_EQ(velocity().x, 0.0f);
+
+    // Wound up before the door closed: it throws, and the door takes the projectile.
+    state().attack_timer = state().attack_delay;
+    frames(150);
+    EXPECT_EQ(scene.registry.get<vorn::Player>(player).health, 40);
+    EXPECT_TRUE(scene.named("chase_enemy_projectile").empty()) << "the projectile ended at the door";
+    EXPECT_FLOAT_EQ(leaf_height(), 40.0f) << "the door stayed closed";
+}
+
+TEST_F(ChaserDoorTest, AChaserInTheTriggerOpensAnUnlockedDoorThenSeesThePlayerAndWalksThrough) {
+    struct Case { const char* name; bool locked; bool opens; };
+    const Case cases[] = {
+        {"unlocked", false, true},
+        {"locked (chasers carry no keys)", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const entt::entity door : scene.registry.view<vorn::Door>()) scene.registry.destroy(door);
+        for (const entt::entity trigger : scene.named("door_trigger")) scene.registry.destroy(trigger);
+        add_door(c.locked);
+        kel::Entity(&scene.registry, chaser).set_position(glm::vec3(100.0f, 0.0f, 30.0f));
+        state() = vorn::ChaseEnemyComponent{state().projectile_texture, 0.0f};
+        scene.settle();
+        frames(30);
+        EXPECT_EQ(leaf_height() > 40.0f + 60.0f, c.opens) << leaf_height();
+        const float x = scene.registry.get<kel::TransformComponent>(chaser).position.x;
+        if (c.opens) {
+            EXPECT_GT(x, 158.0f) << "it saw the player through the open doorway and walked through";
+        } else {
+            EXPECT_FLOAT_EQ(x, 100.0f);
+            EXPECT_EQ(state().state, vorn::ChaserState::Idle);
+        }
+    }
+}
+
 TEST_F(ChaserTest, FarFromThePlayerItStandsStill) {
     kel::Entity(&scene.registry, chaser).set_position(glm::vec3(0.0f, 0.0f, 80.0f));  // in the air
     scene.registry.get<kel::VelocityComponent>(chaser).velocity = glm::vec3(5.0f, 6.0f, 7.0f);

@@ -1,7 +1,7 @@
 #pragma once
 // A world without a renderer holding what the enemy systems meet in a level: a
 // player, enemies built like the spawners build them, walls, and map geometry.
-// Sounds and textures load as empty resources, so handles are real.
+// Sounds, textures and meshes load as empty resources, so handles are real.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +18,7 @@
 #include "kel/engine/arena.h"
 #include "kel/engine/audio_manager.h"
 #include "kel/resources/audio_resource.h"
+#include "kel/resources/mesh_resource.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
 #include "kel/world/world.h"
@@ -41,6 +42,9 @@ public:
         });
         resources.set_loader(kel::ResourceType::Texture, [](kel::ResourceManager&, const std::string&) -> kel::Resource* {
             return kel::arena_new<kel::TextureResource>();
+        });
+        resources.set_loader(kel::ResourceType::Mesh, [](kel::ResourceManager&, const std::string&) -> kel::Resource* {
+            return kel::arena_new<kel::MeshResource>();
         });
     }
 

@@ -2,10 +2,14 @@
 // settings screen changing, showing, applying and saving a value.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -146,6 +150,94 @@ TEST(SettingsFile, ThePlayersFolderFollowsXdgConfigHomeThenHome) {
     if (home) ::setenv("HOME", home->c_str(), 1);
 }
 
+// Caps the size of any file this process writes, as a full disk stops a write part
+// way. The signal the cap raises is ignored, so the write itself fails.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit cap = m_saved;
+        cap.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Tests run as root, where permissions stop no write: the failures are a folder
+// that cannot exist (its parent is a file, or a file system that takes no
+// folders) and a write cut short.
+TEST(SettingsSaving, AFailedSaveIsReportedAndLeavesTheOldFileWhole) {
+    const std::string old_text = "[Settings]\nfield_of_view = 70\n";
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::filesystem::path& scratch)> target;  // the settings path
+        rlim_t file_size_cap;
+    };
+    const Case cases[] = {
+        {"its folder's parent is a file",
+         [](const std::filesystem::path& scratch) {
+             std::ofstream(scratch / "plain") << "not a folder";
+             return (scratch / "plain" / "vorn" / "settings.ini").string();
+         },
+         RLIM_INFINITY},
+        {"its folder cannot be made", [](const std::filesystem::path&) { return std::string("/proc/vorn/settings.ini"); },
+         RLIM_INFINITY},
+        {"the write is cut short",
+         [&old_text](const std::filesystem::path& scratch) {
+             std::ofstream(scratch / "settings.ini") << old_text;
+             return (scratch / "settings.ini").string();
+         },
+         40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path scratch = kel::test::make_temp_dir("settings_save");
+        const std::string path = c.target(scratch);
+        const std::vector<std::string> before = folder_entries(scratch);
+        kel::test::LogCapture log;
+        bool saved = true;
+        {
+            FileSizeCap cap(c.file_size_cap);
+            saved = save_settings(unusual_settings(), path);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(log.count(kel::LOG_ERROR, path), 1) << "the error names the file";
+        EXPECT_EQ(folder_entries(scratch), before) << "no partial or temporary file is left";
+        if (std::filesystem::exists(scratch / "settings.ini")) {
+            EXPECT_EQ(read_file((scratch / "settings.ini").string()), old_text);
+        }
+    }
+}
+
+TEST(SettingsSaving, ASaveReplacesTheOldFileAndKeepsItsPermissions) {
+    const std::filesystem::path scratch = kel::test::make_temp_dir("settings_save");
+    const std::string path = (scratch / "settings.ini").string();
+    std::ofstream(path) << "[Settings]\nfield_of_view = 70\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(save_settings(unusual_settings(), path));
+    EXPECT_EQ(load_settings(kel::IniSection{}, path), unusual_settings());
+    EXPECT_EQ(folder_entries(scratch), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST(SettingsSteps, APressStepsToTheNextValueAndWrapsRound) {
     const std::vector<std::int32_t> heights = {240, 360, 480};
     EXPECT_EQ(next_step(240, heights), 360);
@@ -223,6 +315,39 @@ TEST_F(SettingsScreenTest, EveryRowCanBeReachedByKeysAndBackLeadsWhereTheScreenC
     }
     click("menu_settings_back_button");
     EXPECT_EQ(alive_named("menu_resume_game_button").size(), 1u);
+}
+
+TEST_F(SettingsScreenTest, WithoutAFolderForTheFileThePlayerIsToldOnceAndNothingIsWritten) {
+    settings_file_path().clear();
+    kel::test::LogCapture log;
+    load_and_apply_settings(engine());
+    create_settings_menu(world(), SettingsOrigin::MainMenu);
+    click("menu_setting_fov_button");
+    click("menu_setting_fov_button");
+    EXPECT_EQ(current_settings().field_of_view, 100) << "changes still apply for the session";
+    EXPECT_EQ(log.count(kel::LOG_WARNING, "will not be kept"), 1);
+    EXPECT_EQ(log.count(kel::LOG_ERROR, ""), 0);
+}
+
+// F4 shows and hides the frame rate for the session; the setting is what the game
+// starts with, and only changing that setting itself overrides F4.
+TEST_F(SettingsScreenTest, OtherChangesLeaveTheFrameRateWindowAsF4Left) {
+    load_and_apply_settings(engine());
+    ASSERT_FALSE(engine().m_debug_menu.m_show_fps);
+    engine().m_debug_menu.m_show_fps = true;  // F4
+    create_settings_menu(world(), SettingsOrigin::MainMenu);
+    click("menu_setting_fov_button");
+    click("menu_setting_invert_button");
+    EXPECT_TRUE(engine().m_debug_menu.m_show_fps);
+    EXPECT_FALSE(current_settings().show_frame_rate);
+
+    click("menu_setting_framerate_button");
+    EXPECT_TRUE(current_settings().show_frame_rate);
+    engine().m_debug_menu.m_show_fps = false;  // F4
+    click("menu_setting_master_button");
+    EXPECT_FALSE(engine().m_debug_menu.m_show_fps);
+    click("menu_setting_framerate_button");
+    EXPECT_FALSE(engine().m_debug_menu.m_show_fps);
 }
 
 }  // namespace

@@ -40,14 +40,15 @@ protected:
 };
 
 TEST_F(TurretTest, SpotsThePlayerOnlyThroughSolidLineOfSight) {
-    enum class Between { Nothing, SolidWall, PickupBox, FogVolume, Chaser };
+    enum class Between { Nothing, SolidWall, PickupBox, FogVolume, Chaser, ClosedDoor };
     struct Case { const char* name; Between between; vorn::TurretState state_after; };
     const Case cases[] = {
         {"clear view", Between::Nothing, vorn::TurretState::Tracking},
         {"solid wall in between", Between::SolidWall, vorn::TurretState::Sweeping},
         {"pickup box in between", Between::PickupBox, vorn::TurretState::Tracking},
         {"fog volume in between", Between::FogVolume, vorn::TurretState::Tracking},
-        {"a chaser in between", Between::Chaser, vorn::TurretState::Sweeping},
+        {"a chaser in between", Between::Chaser, vorn::TurretState::Tracking},
+        {"a closed unlocked door in between", Between::ClosedDoor, vorn::TurretState::Sweeping},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +65,11 @@ TEST_F(TurretTest, SpotsThePlayerOnlyThroughSolidLineOfSight) {
                 kel::make_collision_shape<btBoxShape>(btVector3(8.0f, 200.0f, 200.0f)), kel::CollisionCallback{}, kel::CollisionMotion::Movable, false);
         }
         if (c.between == Between::Chaser) s.add_chaser(middle);
+        if (c.between == Between::ClosedDoor) {
+            // Its leaf across the line at x 150; the door system makes the unlocked leaf non-solid.
+            vorn::spawn_default_door(s.world, glm::vec3(142.0f, 0.0f, -40.0f), true, false);
+            vorn::door_system(s.registry, s.world, 0.0f);
+        }
         s.settle();
         auto tick = [&s](float dt) { vorn::turret_system(s.registry, s.world, dt); };
         for (int i = 0; i < 3; ++i) s.frame(kDt, tick);

@@ -199,6 +199,7 @@ TEST_F(WeaponsTest, ShotDamagesOnlyTheFirstThingHitWithinRange) {
         int rays;
         bool wall_in_front, enemy_in_front, trigger_in_front;
         int want_far_health, want_near_health;
+        bool door_in_front = false;  // a closed, unlocked door leaf: not solid, no health
     };
     // Far enemy centred 300 ahead (its face at 285), near one 100 ahead.
     const Case cases[] = {
@@ -209,6 +210,7 @@ TEST_F(WeaponsTest, ShotDamagesOnlyTheFirstThingHitWithinRange) {
         {"a wall stops the shot", 1024.0f, 1, true, false, false, 100, 100},
         {"the nearer enemy shields the farther", 1024.0f, 1, false, true, false, 100, 80},
         {"a door's trigger box lets the shot through", 1024.0f, 1, false, false, true, 80, 100},
+        {"a closed door stops the shot", 1024.0f, 1, false, false, true, 100, 100, true},
     };
     for (const Case& c : cases) {
         reg().clear();
@@ -220,6 +222,7 @@ TEST_F(WeaponsTest, ShotDamagesOnlyTheFirstThingHitWithinRange) {
         const entt::entity near_enemy = c.enemy_in_front ? add_enemy({0, 100, 24}) : add_enemy({200, 100, 24});
         if (c.wall_in_front) add_box("wall", {0, 150, 24}, {50, 5, 50}, true, 0);
         if (c.trigger_in_front) add_box("door_trigger", {0, 150, 24}, {60, 64, 50}, false, 0);
+        if (c.door_in_front) reg().emplace<vorn::Door>(add_box("door", {0, 150, 24}, {48, 8, 40}, false, 0));
         sync_collision();
 
         m_input.set_mouse_button(0, true);

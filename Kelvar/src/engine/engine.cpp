@@ -211,7 +211,20 @@ void Engine::toggle_pause() {
         m_clear_ui(*this);
         m_create_in_game_menu(m_world);
         m_refresh_hud(registry);
+    } else {
+        press_escape_button();
     }
+}
+
+bool Engine::press_escape_button() {
+    entt::registry& registry = m_world.m_registry;
+    for (const entt::entity entity : registry.view<EscapeButton, ClickableComponent>(entt::exclude<DeathComponent>)) {
+        // A copy: the handler usually clears the screen this button belongs to.
+        const std::function<void(Engine&)> on_click = registry.get<ClickableComponent>(entity).on_click;
+        if (on_click) on_click(*this);
+        return true;
+    }
+    return false;
 }
 
 void Engine::tick_game(float dt) {
@@ -301,8 +314,11 @@ void Engine::process_pending_map() {
         log_format(LOG_WARNING, "trying to load an invalid map path: [%s]", m_pending_map_path.c_str());
         return;
     }
+    // A new level drops every screen of the old one; its own menus start afresh
+    // rather than at the button last selected on the old screen.
     if (m_world.load_map(m_pending_map_path)) {
         m_audio_manager.stop_all();
+        reset_menu_selection();
         m_world.start_map();
         // An earlier compiled file stood in for a source that no longer compiles.
         if (!problem.empty()) report_map_problem(problem);
@@ -314,6 +330,7 @@ void Engine::process_pending_map() {
         // game's menu over an empty scene, so the player can quit or the map be
         // mended and recompiled with R.
         m_audio_manager.stop_all();
+        reset_menu_selection();
         m_world.start_without_map();
     } else {
         // The running level stays, and reloads (Restart, Main menu) mean it again.

@@ -40,6 +40,16 @@ public:
     }
     void set_cursor_mode(GLFWwindow* window, int glfw_cursor_mode) override {
         glfwSetInputMode(window, GLFW_CURSOR, glfw_cursor_mode);
+        if (glfw_cursor_mode != GLFW_CURSOR_DISABLED) return;
+        // Capturing moves the pointer to the window's centre, and the event that
+        // reports it (an enter event when the pointer lay outside, as after the
+        // window shrank) arrives a poll or two later and sets GLFW's cursor
+        // there: a jump the mouse look would take for a turn. Starting the
+        // captured cursor at the centre makes that report no movement.
+        int width = 0;
+        int height = 0;
+        glfwGetWindowSize(window, &width, &height);
+        glfwSetCursorPos(window, width / 2.0, height / 2.0);
     }
     void install_scroll_callback(GLFWwindow* window) override {
         glfwSetScrollCallback(window, &Input::scroll_callback);

@@ -1,5 +1,6 @@
 #include "kel/graphics/internal_resolution.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -25,6 +26,12 @@ PresentViewport present_viewport(std::int32_t window_width, std::int32_t window_
     if (pixel_scale <= 0) return PresentViewport{window_width, window_height};
     return PresentViewport{window_width - window_width % pixel_scale,
                            window_height - window_height % pixel_scale};
+}
+
+UiArea ui_area(std::int32_t window_width, std::int32_t window_height) {
+    if (window_width <= 0 || window_height <= 0) return UiArea{kUiLayoutWidth, kUiLayoutHeight};
+    const float scale = std::min(float(window_width) / kUiLayoutWidth, float(window_height) / kUiLayoutHeight);
+    return UiArea{float(window_width) / scale, float(window_height) / scale};
 }
 
 }  // namespace kel

@@ -205,16 +205,12 @@ glm::ivec2 Renderer::get_window_size() const {
 }
 
 void Renderer::update_inverse_internal_size() {
-    // A minimised window has no internal picture; keep the last usable scale
-    // rather than hand the UI an infinity. UI units are the pixels of the picture
-    // the default height gives this window, so a lower or higher picture keeps the
-    // screens' layout.
-    InternalResolution ui{1, m_internal_width, m_internal_height};
-    if (m_target_height != kDefaultPictureHeight && m_window_size.x > 0 && m_window_size.y > 0) {
-        ui = choose_internal_resolution(m_window_size.x, m_window_size.y, kDefaultPictureHeight);
-    }
-    if (ui.width > 0) g_inverse_internal_width = 1.0f / float(ui.width);
-    if (ui.height > 0) g_inverse_internal_height = 1.0f / float(ui.height);
+    // UI units are not the picture's pixels: menus laid out for 640 x 360 would
+    // overflow a smaller picture (a 960 x 540 window gives 480 x 270) and shrink on a
+    // larger one. They follow the window instead, whatever the picture height.
+    const UiArea area = ui_area(m_window_size.x, m_window_size.y);
+    g_inverse_internal_width = 1.0f / area.width;
+    g_inverse_internal_height = 1.0f / area.height;
 }
 
 void set_picture_height(Renderer& renderer, std::int32_t target_height) {

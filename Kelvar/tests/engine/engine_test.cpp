@@ -275,6 +275,39 @@ TEST_F(EngineTest, EscapePausesInPlayResumesFromThePauseMenuAndIsIgnoredOnMenus)
     EXPECT_EQ(kel::Input::get_cursor_mode(), kel::CURSOR_DISABLED);
 }
 
+// A sub-screen (no pause menu, no play) marks its Back button; Escape presses it,
+// once per press, and leaves a button being destroyed alone.
+TEST_F(EngineTest, EscapeOnASubScreenPressesItsEscapeButton) {
+    kel::test::FakeInput input;
+    ASSERT_NO_FATAL_FAILURE(start());
+    m_engine->m_game_paused = true;
+    int backs = 0;
+    int others = 0;
+    auto add_button = [&](int& count) {
+        kel::Entity button = m_engine->m_world.create_entity("button");
+        button.add_component<kel::UIComponent>().add_component<kel::ClickableComponent>(
+            kel::ClickableComponent{{}, {}, {}, [&count](kel::Engine&) { ++count; }, 0, false, false});
+        return button;
+    };
+    add_button(others);
+    kel::Entity back = add_button(backs);
+    back.add_component<kel::EscapeButton>();
+
+    input.set_key(kel::Key::Escape, true);
+    m_engine->tick_engine(0.016f);
+    m_engine->tick_engine(0.016f);  // still held: no second press
+    input.set_key(kel::Key::Escape, false);
+    m_engine->tick_engine(0.016f);
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(others, 0);
+    EXPECT_TRUE(m_record.calls.empty()) << "no pause or resume";
+
+    back.add_component<kel::DeathComponent>();
+    input.set_key(kel::Key::Escape, true);
+    m_engine->tick_engine(0.016f);
+    EXPECT_EQ(backs, 1) << "a button being destroyed is no longer pressed";
+}
+
 TEST_F(EngineTest, MapRequestsCollapseAndLoadBetweenFrames) {
     ASSERT_NO_FATAL_FAILURE(start());
     std::vector<std::string> events;

@@ -13,6 +13,7 @@
 #include "kel/engine/input.h"
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"
+#include "support/x_key_events.h"
 
 #if KELVAR_TESTS_HAVE_X11
 #include <X11/Xlib.h>
@@ -86,17 +87,7 @@ protected:
     }
 
 private:
-    void send_key(KeySym symbol, bool press) {
-        XEvent event{};
-        event.xkey.type = press ? KeyPress : KeyRelease;
-        event.xkey.display = m_display;
-        event.xkey.window = m_x_window;
-        event.xkey.root = DefaultRootWindow(m_display);
-        event.xkey.time = ++m_time;
-        event.xkey.same_screen = True;
-        event.xkey.keycode = XKeysymToKeycode(m_display, symbol);
-        XSendEvent(m_display, m_x_window, True, press ? KeyPressMask : KeyReleaseMask, &event);
-    }
+    void send_key(KeySym symbol, bool press) { kel::test::send_x_key(m_window, symbol, press); }
     void send_button(bool press) {
         XEvent event{};
         event.xbutton.type = press ? ButtonPress : ButtonRelease;

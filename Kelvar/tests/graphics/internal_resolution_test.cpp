@@ -35,5 +35,22 @@ TEST(InternalResolution, PresentViewportIsAWholeMultipleAnchoredAtTheCorner) {
     EXPECT_EQ(present_viewport(640, 480, 1).width, 640);
 }
 
+// Screens laid out on 640 x 360 UI units fit every window: the area is scaled to
+// fill the window in one direction and hold the layout in the other.
+TEST(InternalResolution, UiAreaHoldsThe640By360LayoutAtAnyWindowSize) {
+    struct Case { int window_width, window_height; float width, height; };
+    const Case cases[] = {
+        {1280, 720, 640.0f, 360.0f},  {1920, 1080, 640.0f, 360.0f}, {960, 540, 640.0f, 360.0f},
+        {1600, 900, 640.0f, 360.0f},  {640, 480, 640.0f, 480.0f},   // taller: room above and below
+        {2560, 720, 1280.0f, 360.0f},  // wider: room at the sides
+        {0, 0, 640.0f, 360.0f},        // minimised: the layout's own size
+    };
+    for (const Case& c : cases) {
+        const UiArea area = ui_area(c.window_width, c.window_height);
+        EXPECT_FLOAT_EQ(area.width, c.width) << c.window_width << "x" << c.window_height;
+        EXPECT_FLOAT_EQ(area.height, c.height) << c.window_width << "x" << c.window_height;
+    }
+}
+
 }  // namespace
 }  // namespace kel

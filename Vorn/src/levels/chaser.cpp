@@ -32,8 +32,8 @@ void mark_dead(entt::registry& registry, entt::entity entity) {
 void chaser_projectile_contact(entt::registry& registry, const kel::CollisionData& data) {
     if (!registry.valid(data.self) || !registry.valid(data.other)) return;
     if (registry.any_of<ChaseEnemyComponent>(data.other)) return;
-    // Triggers, fog, pickups and bullets are flown through.
-    if (passes_through(registry, data.other)) return;
+    // Triggers, fog, pickups and bullets are flown through; door leaves are not.
+    if (!stops(registry, data.other, RayRule::Shot)) return;
     if (auto* player = registry.try_get<Player>(data.other)) player->take_damage(kProjectileDamage);
     mark_dead(registry, data.self);
 }
@@ -86,7 +86,7 @@ void start_attack_when_ready(ChaseEnemyComponent& chaser, kel::WorldSpriteRender
 }
 
 // Sight, attack timer and the idle / chasing / attacking states from ray A's
-// first hit that is not a volume seen through.
+// first hit that ends sight (volumes and other enemies are seen through).
 void think(entt::registry& registry, kel::World& world, entt::entity entity, const PlayerSighting& player,
            const glm::vec3& position, const glm::vec3& direction, const kel::RayCollisionData& sight_hit, float dt) {
     const float h = kRayLength * sight_hit.fraction;
@@ -138,13 +138,13 @@ void keep_on_ground(const kel::World& world, entt::entity entity, const glm::vec
     const entt::registry& registry = world.m_registry;
     const float feet = position.z - half_height;
     const auto below = world.m_collision_world.send_ray(kel::Ray{position, glm::vec3(0.0f, 0.0f, -1.0f), kRayLength});
-    const kel::RayCollisionData* floor = first_blocking_hit(registry, below);
+    const kel::RayCollisionData* floor = first_stopping_hit(registry, below, RayRule::Ground);
     if (floor != nullptr && feet > position.z - kRayLength * floor->fraction) velocity.z = -kFallSpeed;
 
     auto above = world.m_collision_world.send_ray(
         kel::Ray{glm::vec3(position.x, position.y, feet), glm::vec3(0.0f, 0.0f, 1.0f), kRayLength});
     if (!above.empty() && above.front().entity == entity) above.erase(above.begin());
-    const kel::RayCollisionData* step = first_blocking_hit(registry, above);
+    const kel::RayCollisionData* step = first_stopping_hit(registry, above, RayRule::Ground);
     if (step != nullptr && position.z + 0.5f * half_height > feet + kRayLength * step->fraction) {
         velocity.z = kClimbSpeed;
     }
@@ -174,8 +174,8 @@ void update_chaser(entt::registry& registry, kel::World& world, entt::entity ent
     }
 
     registry.get<kel::VelocityComponent>(entity).velocity = glm::vec3(0.0f);
-    // Without a blocking hit (the player has no solid collision object) there is nothing to measure.
-    if (const kel::RayCollisionData* sight_hit = first_blocking_hit(registry, hits)) {
+    // Without a hit that ends sight (the player has no solid collision object) there is nothing to measure.
+    if (const kel::RayCollisionData* sight_hit = first_stopping_hit(registry, hits, RayRule::Sight)) {
         think(registry, world, entity, player, position, direction, *sight_hit, dt);
     }
     keep_on_ground(world, entity, position, half_height, registry.get<kel::VelocityComponent>(entity).velocity);

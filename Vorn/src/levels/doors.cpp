@@ -1,5 +1,6 @@
-// Doors: sliding leaves opened by standing in their trigger volume, some locked
-// until the player spends a key. Boss doors are two leaves; the second copies the
+// Doors: sliding leaves opened by the player or a chaser standing in their trigger
+// volume, some locked until the player spends a key. An unlocked leaf never blocks
+// movement, but sight lines, shots and projectiles stop at it (levels/pass_through.h). Boss doors are two leaves; the second copies the
 // first leaf's state.
 #include <cmath>
 
@@ -73,8 +74,15 @@ Door make_door(kel::ResourceHandle unlocked_texture, bool locked, entt::entity t
 void door_trigger_contact(kel::World& world, entt::entity door_entity, const kel::CollisionData& data) {
     entt::registry& registry = world.m_registry;
     Door* door = registry.valid(door_entity) ? registry.try_get<Door>(door_entity) : nullptr;
-    Player* player = registry.valid(data.other) ? registry.try_get<Player>(data.other) : nullptr;
-    if (door == nullptr || player == nullptr) return;
+    if (door == nullptr || !registry.valid(data.other)) return;
+    // A chaser opens an unlocked door as the player does, rather than walking
+    // through a closed leaf; it carries no keys.
+    if (registry.all_of<ChaseEnemyComponent>(data.other)) {
+        if (!door->locked) door->player_in_trigger = true;
+        return;
+    }
+    Player* player = registry.try_get<Player>(data.other);
+    if (player == nullptr) return;
     door->player_in_trigger = true;
     if (!door->locked) return;
     std::int32_t& keys = door->boss ? player->boss_keys : player->default_keys;

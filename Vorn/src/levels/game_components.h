@@ -141,7 +141,7 @@ struct Door {
     glm::vec3 closed_position{0.0f};
     bool can_play_open_sound = true;
     bool is_open = false;
-    bool player_in_trigger = false;
+    bool player_in_trigger = false;  // the player, or a chaser, stands in the trigger
     bool needs_init = true;
     bool texture_changed = false;
 };

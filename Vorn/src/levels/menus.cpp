@@ -21,12 +21,13 @@ namespace {
 using Action = std::function<void(kel::Engine&)>;
 
 // Menu buttons share one column left of the centre; only their height differs.
-void add_button(kel::World& world, const std::string& name, const std::string& normal, const std::string& hover,
-                const std::string& clicked, int y, std::int32_t index, Action action) {
+kel::Entity add_button(kel::World& world, const std::string& name, const std::string& normal,
+                       const std::string& hover, const std::string& clicked, int y, std::int32_t index,
+                       Action action) {
     glm::vec2 top_left;
     glm::vec2 bottom_right;
     kel::ui_rect({256, -44}, {-512, y}, {1.0f, 1.0f}, kel::UI_ANCHOR_CENTRE, top_left, bottom_right);
-    kel::create_button(world, name, top_left, bottom_right, normal, hover, clicked, std::move(action), index);
+    return kel::create_button(world, name, top_left, bottom_right, normal, hover, clicked, std::move(action), index);
 }
 
 void add_image(kel::World& world, const std::string& name, const std::string& texture, glm::ivec2 offset,
@@ -81,7 +82,8 @@ void create_credits_menu(kel::World& world) {
     add_darkening(world);
     add_image(world, "menu_credits_image", "ui/about", {-512, 240}, {1024, -406}, 0);
     add_button(world, "menu_go_back_button", "ui/button_back_n", "ui/button_back_h", "ui/button_back_c", -180, 0,
-               return_to_main_menu);
+               return_to_main_menu)
+        .add_component<kel::EscapeButton>();
 }
 
 void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index) {

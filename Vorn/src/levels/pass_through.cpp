@@ -4,16 +4,22 @@
 
 namespace vorn {
 
-bool passes_through(const entt::registry& registry, entt::entity entity) {
-    if (!registry.valid(entity)) return false;
+bool stops(const entt::registry& registry, entt::entity entity, RayRule rule) {
+    if (!registry.valid(entity)) return true;
     const auto* collision = registry.try_get<kel::CollisionComponent>(entity);
-    return collision != nullptr && !collision->solid && !registry.any_of<enemyHealth>(entity);
+    if (collision == nullptr || collision->solid) return true;
+    switch (rule) {
+        case RayRule::Sight: return registry.any_of<Door>(entity);
+        case RayRule::Shot: return registry.any_of<Door, enemyHealth>(entity);
+        case RayRule::Ground: return registry.any_of<enemyHealth>(entity);
+    }
+    return true;
 }
 
-const kel::RayCollisionData* first_blocking_hit(const entt::registry& registry,
-                                                const std::vector<kel::RayCollisionData>& hits) {
+const kel::RayCollisionData* first_stopping_hit(const entt::registry& registry,
+                                                const std::vector<kel::RayCollisionData>& hits, RayRule rule) {
     for (const kel::RayCollisionData& hit : hits) {
-        if (!passes_through(registry, hit.entity)) return &hit;
+        if (stops(registry, hit.entity, rule)) return &hit;
     }
     return nullptr;
 }

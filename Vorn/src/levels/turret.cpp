@@ -44,8 +44,11 @@ void turret_bullet_contact(entt::registry& registry, kel::World& world, float ri
         mark_dead(registry, data.self);
         return;
     }
+    // Walls, door leaves and other solid things make it bounce; volumes, enemies
+    // and turrets let it fly on.
     const auto* other = registry.try_get<kel::CollisionComponent>(data.other);
-    if (other == nullptr || !other->solid || registry.any_of<TurretComponent>(data.other)) return;
+    if (other == nullptr || registry.any_of<TurretComponent>(data.other)) return;
+    if (!other->solid && !registry.any_of<Door>(data.other)) return;
 
     if (auto* velocity = registry.try_get<kel::VelocityComponent>(data.self)) {
         velocity->velocity -= 2.0f * glm::dot(velocity->velocity, data.normal) * data.normal;
@@ -107,8 +110,8 @@ void update_turret(entt::registry& registry, kel::World& world, entt::entity ent
         mark_dead(registry, entity);
     }
 
-    // Sight ends at the first solid thing or enemy; volumes are seen through.
-    const kel::RayCollisionData* sight_hit = first_blocking_hit(registry, hits);
+    // Sight ends at the first solid thing or door; volumes and enemies are seen through.
+    const kel::RayCollisionData* sight_hit = first_stopping_hit(registry, hits, RayRule::Sight);
     const bool seen = sight_hit != nullptr && sees_player(*sight_hit, player);
     const bool in_range = d2 <= registry.get<TurretComponent>(entity).range_squared;
 

@@ -85,15 +85,15 @@ glm::vec3 ray_direction(const glm::vec3& forward, float spread) {
     return length > 0.0f ? dir / length : forward;
 }
 
-// The first solid thing or enemy the ray enters takes the shot; nothing behind it
-// is touched. Volumes nothing collides with (triggers, fog, pickups) let it pass.
+// The first solid thing, enemy or door leaf the ray enters takes the shot; nothing
+// behind it is touched. Volumes nothing collides with (triggers, fog, pickups) let it pass.
 void cast_shot_ray(entt::registry& registry, const kel::CollisionWorld& collision, entt::entity shooter,
                    const glm::vec3& origin, const glm::vec3& dir, const GunData& gun) {
     const std::vector<kel::RayCollisionData> hits = collision.send_ray(kel::Ray{origin, dir, kRayLength});
     for (const kel::RayCollisionData& hit : hits) {
         // The shooter's own cylinder holds the ray start and is normally not
         // reported; should Bullet report it anyway, it must not absorb the shot.
-        if (hit.entity == shooter || passes_through(registry, hit.entity)) continue;
+        if (hit.entity == shooter || !stops(registry, hit.entity, RayRule::Shot)) continue;
         const float distance = hit.fraction * kRayLength;
         if (gun.range > 0.0f && gun.range < distance) return;
         if (!registry.valid(hit.entity)) return;

@@ -10,6 +10,7 @@
 
 #include "kel/core/log.h"
 #include "kel/engine/ini_file.h"
+#include "settings/replace_file.h"
 
 namespace vorn {
 namespace {
@@ -120,19 +121,15 @@ Settings load_settings(const kel::IniSection& defaults, const std::string& user_
 
 bool save_settings(const Settings& settings, const std::string& path) {
     if (path.empty()) return false;
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, error);
-
     std::ostringstream text;
     text << "; Vorn settings, written by the game's settings screen.\n[" << kSection << "]\n";
     for (const IntKey& key : kIntKeys) text << key.name << " = " << settings.*key.field << "\n";
     for (const BoolKey& key : kBoolKeys) text << key.name << " = " << (settings.*key.field ? 1 : 0) << "\n";
 
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text.str();
-    if (!file) {
-        kel::log_format(kel::LOG_ERROR, "Could not write the settings file %s", path.c_str());
+    const std::string failure = replace_file(path, text.str());
+    if (!failure.empty()) {
+        kel::log_format(kel::LOG_ERROR, "Could not save the settings to %s (%s); the previous file is kept",
+                        path.c_str(), failure.c_str());
         return false;
     }
     return true;

@@ -47,7 +47,9 @@ Settings read_settings_section(const kel::IniSection& section, Settings base, co
 // the defaults with a warning.
 Settings load_settings(const kel::IniSection& defaults, const std::string& user_path);
 
-// Writes the file (and its folder); false with a logged error when that fails.
+// Writes the file (and its folder) through a temporary file renamed over the old
+// one; false with a logged error when that fails, the old file then left whole.
+// False without a message for an empty path (no folder to keep settings in).
 bool save_settings(const Settings& settings, const std::string& path);
 
 // $XDG_CONFIG_HOME/vorn/settings.ini, or $HOME/.config/vorn/settings.ini; empty

@@ -6,6 +6,7 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "kel/core/log.h"
 #include "kel/ecs/components.h"
 #include "kel/ecs/systems/character_controller_system.h"
 #include "kel/ecs/systems/look_settings.h"
@@ -42,14 +43,25 @@ glm::mat4 player_projection(const Settings& settings) {
 }
 
 void load_and_apply_settings(kel::Engine& engine) {
+    if (settings_file_path().empty()) {
+        kel::log(kel::LOG_WARNING,
+                 "Neither XDG_CONFIG_HOME nor HOME names an absolute folder: settings changes will not be kept");
+    }
     settings_in_force() = load_settings(engine.m_config["settings"], settings_file_path());
     apply_settings(engine, settings_in_force());
+    engine.m_debug_menu.m_show_fps = settings_in_force().show_frame_rate;
 }
 
 void change_settings(kel::Engine& engine, const Settings& settings) {
+    // F4 shows and hides the frame rate for the session; only a change of the
+    // setting itself overrides that choice.
+    if (settings.show_frame_rate != settings_in_force().show_frame_rate) {
+        engine.m_debug_menu.m_show_fps = settings.show_frame_rate;
+    }
     settings_in_force() = settings;
     apply_settings(engine, settings);
-    save_settings(settings, settings_file_path());
+    // Without a folder for the file the player was told so once, at start.
+    if (!settings_file_path().empty()) save_settings(settings, settings_file_path());
 }
 
 void apply_settings(kel::Engine& engine, const Settings& settings) {
@@ -73,7 +85,6 @@ void apply_settings(kel::Engine& engine, const Settings& settings) {
     kel::set_fullscreen(engine.m_renderer, settings.fullscreen, window_size(engine, "width", 1280),
                         window_size(engine, "height", 720));
     kel::set_vsync(engine.m_renderer, settings.vsync);
-    engine.m_debug_menu.m_show_fps = settings.show_frame_rate;
 }
 
 }  // namespace vorn

@@ -70,9 +70,9 @@ glm::vec2 corner(glm::ivec2 size, glm::ivec2 offset, bool top_left) {
     return top_left ? a : b;
 }
 
-void add_row_button(kel::World& world, const std::string& name, const std::string& picture, int y, std::int32_t index,
-                    std::function<void(kel::Engine&)> action) {
-    kel::create_button(world, name, corner({256, -44}, {-512, y}, true), corner({256, -44}, {-512, y}, false),
+kel::Entity add_row_button(kel::World& world, const std::string& name, const std::string& picture, int y,
+                           std::int32_t index, std::function<void(kel::Engine&)> action) {
+    return kel::create_button(world, name, corner({256, -44}, {-512, y}, true), corner({256, -44}, {-512, y}, false),
                        "ui/" + picture + "_n", "ui/" + picture + "_h", "ui/" + picture + "_c", std::move(action),
                        index);
 }
@@ -148,8 +148,11 @@ void create_settings_menu(kel::World& world, SettingsOrigin origin) {
         }
         ++index;
     }
+    // Escape goes back as Back does (from the pause menu's settings it resumes the
+    // game instead, as on the pause menu).
     add_row_button(world, "menu_settings_back_button", "button_back", kFirstRowY - kRowStep * index, index,
-                   [origin](kel::Engine& engine) { go_back(engine, origin); });
+                   [origin](kel::Engine& engine) { go_back(engine, origin); })
+        .add_component<kel::EscapeButton>();
     if (origin == SettingsOrigin::PauseMenu) mark_as_pause_menu(world);
 }
 

@@ -47,6 +47,10 @@ public:
     void render_game();
     void update_ui();
 
+    // A menu just built starts at its first button in keyboard and gamepad mode,
+    // and with no button selected in mouse mode.
+    void reset_menu_selection() { m_menu_selection = m_menu_mouse_mode ? -1 : 0; }
+
     void request_map_change(std::string path);
     void process_pending_map();
     bool compile_map(const std::string& path);
@@ -87,6 +91,8 @@ public:
 
 private:
     void toggle_pause();
+    // Presses the live EscapeButton of the screen, if it has one.
+    bool press_escape_button();
     // Places the audio listener at the current camera.
     void listen_from_camera();
     // R while no map is loaded: recompile the pending map's source and load it.

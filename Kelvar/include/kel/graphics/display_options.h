@@ -6,7 +6,7 @@ namespace kel {
 
 class Renderer;
 
-// The picture height the game is made for; UI units are its pixels at any height.
+// The picture height the game is made for.
 inline constexpr std::int32_t kDefaultPictureHeight = 360;
 
 // The internal picture's target height (about 240, 360 or 480 lines); the scene

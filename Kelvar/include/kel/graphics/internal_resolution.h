@@ -25,4 +25,16 @@ struct PresentViewport {
 PresentViewport present_viewport(std::int32_t window_width, std::int32_t window_height,
                                  std::int32_t pixel_scale);
 
+// Size of the window in UI units. Screens are laid out on a 640 x 360 unit area
+// around the centre; the window is scaled by whatever factor makes that area fit
+// and fill it in one direction, so that no screen is cut off at any window size
+// or picture height. A window without a size keeps the 640 x 360 area.
+struct UiArea {
+    float width = 0.0f;
+    float height = 0.0f;
+};
+inline constexpr float kUiLayoutWidth = 640.0f;
+inline constexpr float kUiLayoutHeight = 360.0f;
+UiArea ui_area(std::int32_t window_width, std::int32_t window_height);
+
 }  // namespace kel

@@ -30,6 +30,9 @@ struct ClickableComponent {
 
 struct InGameMenu {};
 struct PauseMenu {};
+// The button Escape (or gamepad Start) presses on a screen that is neither play
+// nor the pause menu: a sub-screen's Back.
+struct EscapeButton {};
 struct InGameNumber {};
 struct InGameKeys {};
 

@@ -37,8 +37,8 @@ inline constexpr float kNumberCellHeight = 0.088f;
 // Largest value create_number shows; larger ones are clamped to it.
 inline constexpr std::uint32_t kNumberMaxValue = 9999;
 
-// Corners in NDC of a rectangle given in UI units (one unit is one pixel of the
-// internal picture) relative to an anchor. y grows upwards, so a rectangle that
+// Corners in NDC of a rectangle given in UI units (scaled with the window so that
+// a 640 x 360 unit layout fits it, see ui_area) relative to an anchor. y grows upwards, so a rectangle that
 // extends down from its top-left has a negative height. A size of (0, 0) is the
 // whole screen.
 void ui_rect(glm::ivec2 size, glm::ivec2 offset, glm::vec2 scale, std::int32_t anchor, glm::vec2& top_left,
