@@ -10,6 +10,8 @@ packages=(
   libglm-dev libglfw3-dev libepoxy-dev libimgui-dev libbullet-dev
   libtinyobjloader-dev libtinygltf-dev nlohmann-json3-dev libstb-dev
   libxxhash-dev libopenal-dev libmpg123-dev
+  # X events of the window tests and the play checks (only a recommendation of GLFW's package)
+  libx11-dev
   # MP3 encoder of the asset generator and of sound test fixtures
   lame
   # tests and benchmarks
