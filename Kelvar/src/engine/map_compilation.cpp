@@ -62,6 +62,11 @@ bool compile_map(const std::string& path, const std::string& tools_dir) {
         log(LOG_WARNING, "Something went wrong compiling the map");
         return false;
     }
+    // Visibility is an optimisation: without it the map still plays, drawn whole, so a failure
+    // here is reported and the compile goes on. The fast mode keeps the round trip short.
+    if (run_program(tools_dir + "/vis", {"-fast", "-noverbose", compiled}) != 0) {
+        log(LOG_WARNING, "Something went wrong computing visibility for the map");
+    }
     if (run_program(tools_dir + "/light", {compiled}) != 0) {
         log(LOG_WARNING, "Something went wrong building lighting for the map");
         return false;
@@ -69,6 +74,7 @@ bool compile_map(const std::string& path, const std::string& tools_dir) {
     // Companion files; missing ones are fine.
     ::unlink((base + "pts").c_str());
     ::unlink((base + "log").c_str());
+    ::unlink((base + "prt").c_str());
     log(LOG_INFO, "map compiled");
     return true;
 }

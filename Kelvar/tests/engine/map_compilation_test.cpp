@@ -30,7 +30,8 @@ protected:
         m_dir = kel::test::make_temp_dir("mapc");
         m_tools = m_dir / "tools";
         fs::create_directories(m_tools);
-        write_tool("qbsp", "touch \"${3%bsp}pts\" \"${3%bsp}log\"; echo x > \"$3\"\n");
+        write_tool("qbsp", "touch \"${3%bsp}pts\" \"${3%bsp}log\" \"${3%bsp}prt\"; echo x > \"$3\"\n");
+        write_tool("vis", "");
         write_tool("light", "");
     }
     void TearDown() override { fs::remove_all(m_dir); }
@@ -53,14 +54,16 @@ protected:
     fs::path m_dir, m_tools;
 };
 
-TEST_F(MapCompilation, RunsBothToolsInOrderAndRemovesCompanionFiles) {
+TEST_F(MapCompilation, RunsTheToolsInOrderAndRemovesCompanionFiles) {
     const std::string base = (m_dir / "a.").string();
     kel::test::LogCapture capture;
     EXPECT_TRUE(kel::compile_map(base + "map", m_tools.string()));
-    EXPECT_EQ(calls(), "qbsp -noverbose " + base + "map " + base + "bsp\nlight " + base + "bsp\n");
+    EXPECT_EQ(calls(), "qbsp -noverbose " + base + "map " + base + "bsp\nvis -fast -noverbose " + base +
+                           "bsp\nlight " + base + "bsp\n");
     EXPECT_TRUE(fs::exists(base + "bsp"));
     EXPECT_FALSE(fs::exists(base + "pts"));
     EXPECT_FALSE(fs::exists(base + "log"));
+    EXPECT_FALSE(fs::exists(base + "prt"));
     EXPECT_EQ(capture.count(kel::LOG_INFO, "map compiled"), 1);
 }
 
@@ -70,22 +73,24 @@ TEST_F(MapCompilation, CompiledPathRecompilesItsSource) {
     EXPECT_EQ(calls().rfind("qbsp -noverbose " + base + "map " + base + "bsp\n", 0), 0u);
 }
 
-TEST_F(MapCompilation, ToolFailuresAreReportedAndStopTheCompile) {
-    struct Case { const char* failing; const char* message; const char* expected_calls; };
+// qbsp and light failures stop the compile; a vis failure only leaves the map without
+// visibility, so light still runs and the compile succeeds.
+TEST_F(MapCompilation, ToolFailuresAreReported) {
+    struct Case { const char* failing; const char* message; const char* expected_calls; bool compiled; };
     const Case cases[] = {
-        {"qbsp", "Something went wrong compiling the map", "qbsp"},
-        {"light", "Something went wrong building lighting for the map", "qbsp light"},
+        {"qbsp", "Something went wrong compiling the map", "qbsp", false},
+        {"vis", "Something went wrong computing visibility for the map", "qbsp vis light", true},
+        {"light", "Something went wrong building lighting for the map", "qbsp vis light", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
         fs::remove(m_dir / "calls.txt");
-        fs::remove(m_tools / "qbsp.status");
-        fs::remove(m_tools / "light.status");
+        for (const char* tool : {"qbsp", "vis", "light"}) fs::remove(m_tools / (std::string(tool) + ".status"));
         fail_tool(c.failing);
         kel::test::LogCapture capture;
-        EXPECT_FALSE(kel::compile_map((m_dir / "c.map").string(), m_tools.string()));
+        EXPECT_EQ(kel::compile_map((m_dir / "c.map").string(), m_tools.string()), c.compiled);
         EXPECT_EQ(capture.count(kel::LOG_WARNING, c.message), 1);
-        EXPECT_EQ(capture.count("map compiled"), 0);
+        EXPECT_EQ(capture.count("map compiled"), c.compiled ? 1 : 0);
         std::string names;
         std::istringstream lines(calls());
         for (std::string line; std::getline(lines, line);) names += (names.empty() ? "" : " ") + line.substr(0, line.find(' '));
@@ -105,7 +110,7 @@ TEST_F(MapCompilation, PathsWithShellCharactersAreNeverInterpreted) {
 TEST_F(MapCompilation, PathsStartingWithADashReachTheToolsAsPaths) {
     kel::test::ScopedWorkingDirectory cwd(m_dir);
     EXPECT_TRUE(kel::compile_map("-x.map", m_tools.string()));
-    EXPECT_EQ(calls(), "qbsp -noverbose ./-x.map ./-x.bsp\nlight ./-x.bsp\n");
+    EXPECT_EQ(calls(), "qbsp -noverbose ./-x.map ./-x.bsp\nvis -fast -noverbose ./-x.bsp\nlight ./-x.bsp\n");
     EXPECT_TRUE(fs::exists(m_dir / "-x.bsp"));
     EXPECT_FALSE(fs::exists(m_dir / "-x.pts")) << "companion files are still removed";
 }
@@ -113,7 +118,8 @@ TEST_F(MapCompilation, PathsStartingWithADashReachTheToolsAsPaths) {
 // The same with our own map tools: a source named "-empty.map" compiles.
 TEST(MapCompilationWithOurTools, ADashNamedSourceIsCompiled) {
     const fs::path tools = kel::test::source_dir() / "tools" / "map_compiler";
-    if (!fs::exists(tools / "qbsp") || !fs::exists(tools / "light")) GTEST_SKIP() << "map tools not built";
+    for (const char* tool : {"qbsp", "vis", "light"})
+        if (!fs::exists(tools / tool)) GTEST_SKIP() << "map tools not built";
     const fs::path dir = kel::test::make_temp_dir("dash_map");
     {
         kel::test::ScopedWorkingDirectory cwd(dir);

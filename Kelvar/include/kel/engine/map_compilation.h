@@ -18,8 +18,9 @@ std::string map_path_base(const std::string& path);
 // exit status, or -1 when it could not be started or did not exit normally.
 int run_program(const std::string& program, const std::vector<std::string>& arguments);
 
-// Compiles base+"map" into base+"bsp" with qbsp, lights it with light, removes the
-// companion ".pts" / ".log" files. Logs the outcome; true on success.
+// Compiles base+"map" into base+"bsp" with qbsp, adds visibility with vis (fast mode; a
+// failure there is logged and the compile goes on), lights it with light, removes the
+// companion ".pts" / ".log" / ".prt" files. Logs the outcome; true on success.
 bool compile_map(const std::string& path, const std::string& tools_dir = kMapToolsDir);
 
 }  // namespace kel
