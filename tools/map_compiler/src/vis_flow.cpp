@@ -108,7 +108,8 @@ public:
         run_parallel(threads, m_portals.size(), [&](size_t p, std::vector<char>& in_front) { flood(p, in_front); });
     }
 
-    void flow_all(unsigned threads) {
+    void flow_all(unsigned threads, size_t budget) {
+        m_budget = budget;
         // Portals that might see least go first: their finished results then narrow the flows
         // of the wider ones.
         std::vector<size_t> order(m_portals.size());
@@ -136,19 +137,28 @@ public:
     }
 
 private:
+    struct FlowState {
+        FlowPortal& base;
+        size_t steps = 0;  // leaves entered so far
+    };
+
     struct Frame {
         const FlowPortal* portal = nullptr;
         Plane plane;  // the portal's plane, facing the leaf it leads into
         const Winding* source = nullptr;
         const Winding* pass = nullptr;  // null in the first leaf: no opening narrows it yet
         std::vector<std::uint64_t> mightsee;
-        Winding source_buffer;
+        Winding source_buffers[2];
         Winding pass_buffers[2];
         std::vector<Plane> separators;  // between source and pass, once found
         bool separators_found = false;
+        std::vector<Plane> source_separators;  // between pass and the next opening
 
         // A buffer for a clip's result that does not hold its input.
         Winding& spare_for(const Winding* input) { return input == &pass_buffers[0] ? pass_buffers[1] : pass_buffers[0]; }
+        Winding& spare_source_for(const Winding* input) {
+            return input == &source_buffers[0] ? source_buffers[1] : source_buffers[0];
+        }
     };
 
     template <class Work>
@@ -215,12 +225,14 @@ private:
         head.pass = nullptr;
         head.mightsee = p.flood;
         set_bit(p.vis, p.to);
-        recurse(p, frames, p.to, 0);
+        FlowState state{p, 0};
+        recurse(state, frames, p.to, 0);
         p.state.store(kDone, std::memory_order_release);
     }
 
     // Follows the flow of the base portal through `leaf`, entered by frames[depth]'s portal.
-    void recurse(FlowPortal& base, std::deque<Frame>& frames, int leaf, size_t depth) {
+    void recurse(FlowState& state, std::deque<Frame>& frames, int leaf, size_t depth) {
+        FlowPortal& base = state.base;
         if (frames.size() <= depth + 1) frames.resize(frames.size() * 2);
         frames[depth].separators_found = false;
         for (int pi : m_leaf_portals[static_cast<size_t>(leaf)]) {
@@ -245,14 +257,14 @@ private:
             // The part of p in front of the base portal, and the part of the source behind p.
             const Winding* pass = clip_front_into(&p.winding, frames[0].plane, here.pass_buffers[0]);
             if (!pass) continue;
-            here.source = clip_front_into(prev.source, p.plane.flipped(), here.source_buffer);
+            here.source = clip_front_into(prev.source, p.plane.flipped(), here.source_buffers[0]);
             if (!here.source) continue;
 
             if (!prev.pass) {
                 // Leaves next to the base portal's leaf: only a coplanar portal hides them.
                 here.pass = pass;
                 set_bit(base.vis, p.to);
-                recurse(base, frames, p.to, depth + 1);
+                go_on(state, frames, pi, depth + 1);
                 continue;
             }
 
@@ -271,10 +283,35 @@ private:
                 if (!pass) break;
             }
             if (!pass) continue;
+
+            // The other way round: only the part of the source that some line through both
+            // openings leaves from goes on, which keeps the next leaves' separators tight.
+            here.source_separators.clear();
+            add_separators(*pass, *prev.pass, false, here.source_separators);
+            add_separators(*prev.pass, *pass, true, here.source_separators);
+            const Winding* source = here.source;
+            for (const Plane& separator : here.source_separators) {
+                source = clip_front_into(source, separator, here.spare_source_for(source));
+                if (!source) break;
+            }
+            if (!source) continue;
+            here.source = source;
             here.pass = pass;
             set_bit(base.vis, p.to);
-            recurse(base, frames, p.to, depth + 1);
+            go_on(state, frames, pi, depth + 1);
         }
+    }
+
+    // Follows the flow through portal `pi` into the next leaf while the base portal's budget of
+    // steps lasts; past it, whatever might still be seen along this chain counts as seen (the
+    // rows stay safe, only less tight).
+    void go_on(FlowState& state, std::deque<Frame>& frames, int pi, size_t depth) {
+        if (m_budget == 0 || ++state.steps <= m_budget) {
+            recurse(state, frames, m_portals[static_cast<size_t>(pi)].to, depth);
+            return;
+        }
+        const std::vector<std::uint64_t>& might = frames[depth].mightsee;
+        for (size_t w = 0; w < m_words; ++w) state.base.vis[w] |= might[w];
     }
 
     // Planes through an edge of `source` and a point of `pass` that leave the two polygons on
@@ -320,6 +357,7 @@ private:
 
     int m_leaf_count = 0;
     size_t m_words = 0;
+    size_t m_budget = 0;
     std::vector<FlowPortal> m_portals;
     std::vector<std::vector<int>> m_leaf_portals;
 };
@@ -343,7 +381,7 @@ VisRows compute_visibility(const PortalFile& portals, const VisOptions& options)
     const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     PortalGraph graph(portals);
     graph.flood_all(threads);
-    if (options.mode == VisMode::Full) graph.flow_all(threads);
+    if (options.mode == VisMode::Full) graph.flow_all(threads, options.flow_budget);
     return graph.leaf_rows(options.mode);
 }
 

@@ -1,5 +1,6 @@
 // vis: computes which leaves of a compiled map can see each other, from the portal file qbsp
 // wrote beside it, and stores the result in the map's visibility lump.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,12 @@
 #include "vis_flow.h"
 #include "vis_lump.h"
 
+namespace {
+
+unsigned count_argument(const char* text) { return static_cast<unsigned>(std::max(0, std::atoi(text))); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     bool verbose = true;
     mapc::VisOptions options;
@@ -19,7 +26,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-noverbose") == 0) verbose = false;
         else if (std::strcmp(argv[i], "-fast") == 0) options.mode = mapc::VisMode::Fast;
-        else if (std::strcmp(argv[i], "-threads") == 0 && i + 1 < argc) options.threads = static_cast<unsigned>(std::max(0, std::atoi(argv[++i])));
+        else if (std::strcmp(argv[i], "-threads") == 0 && i + 1 < argc) options.threads = count_argument(argv[++i]);
+        else if (std::strcmp(argv[i], "-budget") == 0 && i + 1 < argc) options.flow_budget = count_argument(argv[++i]);
         else if (argv[i][0] == '-' && argv[i][1] != '\0') std::fprintf(stderr, "vis: ignoring option %s\n", argv[i]);
         else if (path.empty()) path = argv[i];
         else {
@@ -28,7 +36,7 @@ int main(int argc, char** argv) {
         }
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: vis [-fast] [-threads N] [-noverbose] <compiled.bsp>\n");
+        std::fprintf(stderr, "usage: vis [-fast] [-threads N] [-budget STEPS] [-noverbose] <compiled.bsp>\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();

@@ -35,6 +35,18 @@ const char* const kCorridorRooms[] = {
     "#AA#######BB#",
     "#############",
 };
+// A hall of pillars: many leaves, and lines between them that pillars block or let through.
+const char* const kPillarHall[] = {
+    "###########",
+    "#.........#",
+    "#.#..#..#.#",
+    "#.........#",
+    "#..#..#...#",
+    "#.........#",
+    "#.#..#..#.#",
+    "#.........#",
+    "###########",
+};
 constexpr double kCell = 64;
 
 std::string grid_map_text(const char* const* rows, size_t count) {
@@ -145,24 +157,53 @@ TEST(Visibility, CorridorRoomsSeeWhatAStraightLineReaches) {
 // Points spread over every open cell: wherever a clear line joins two of them, the full mode's
 // rows must let their leaves see each other.
 TEST(Visibility, ClearLinesBetweenCellsAreNeverHidden) {
-    const size_t rows = std::size(kCorridorRooms);
-    const BspData bsp = compile_with_vis(grid_map_text(kCorridorRooms, rows), VisMode::Full);
-    std::vector<Vec3> points;
-    for (size_t r = 0; r < rows; ++r)
-        for (size_t c = 0; kCorridorRooms[r][c] != '\0'; ++c) {
-            if (kCorridorRooms[r][c] == '#') continue;
-            for (double dx : {-24.0, 0.0, 24.0})
-                for (double dz : {-40.0, 0.0, 70.0}) points.push_back(cell_centre(r, c, rows) + Vec3{dx, dx * 0.5, dz});
-        }
-    int clear_pairs = 0;
-    for (const Vec3& p : points)
-        for (const Vec3& q : points) {
-            if (!line_is_clear(bsp, bsp.models[0].head_nodes[0], p, q)) continue;
-            ++clear_pairs;
-            EXPECT_TRUE(pvs_sees(bsp, leaf_at(bsp, p), leaf_at(bsp, q)))
-                << "(" << p.x << " " << p.y << " " << p.z << ") -> (" << q.x << " " << q.y << " " << q.z << ")";
-        }
-    EXPECT_GT(clear_pairs, 0);
+    struct Layout { const char* name; const char* const* rows; size_t count; };
+    for (const Layout& layout : {Layout{"corridors", kCorridorRooms, std::size(kCorridorRooms)},
+                                 Layout{"pillars", kPillarHall, std::size(kPillarHall)}}) {
+        SCOPED_TRACE(layout.name);
+        const BspData bsp = compile_with_vis(grid_map_text(layout.rows, layout.count), VisMode::Full);
+        std::vector<Vec3> points;
+        for (size_t r = 0; r < layout.count; ++r)
+            for (size_t c = 0; layout.rows[r][c] != '\0'; ++c) {
+                if (layout.rows[r][c] == '#') continue;
+                for (double dx : {-24.0, 0.0, 24.0})
+                    for (double dz : {-40.0, 0.0, 70.0})
+                        points.push_back(cell_centre(r, c, layout.count) + Vec3{dx, dx * 0.5, dz});
+            }
+        int clear_pairs = 0, hidden = 0;
+        for (const Vec3& p : points)
+            for (const Vec3& q : points) {
+                if (!line_is_clear(bsp, bsp.models[0].head_nodes[0], p, q)) continue;
+                ++clear_pairs;
+                if (pvs_sees(bsp, leaf_at(bsp, p), leaf_at(bsp, q)) || ++hidden > 5) continue;
+                ADD_FAILURE() << "(" << p.x << " " << p.y << " " << p.z << ") -> (" << q.x << " " << q.y << " " << q.z
+                              << ")";
+            }
+        EXPECT_GT(clear_pairs, 0);
+        EXPECT_EQ(hidden, 0);
+    }
+}
+
+// A budget cuts the flow short by taking more leaves as seen, never fewer: rows with a tiny
+// budget hold the rows of the unbounded flow, which hold what the flow found within budget.
+TEST(Visibility, ABudgetOnlyWidensTheRows) {
+    BspData bsp;
+    CompileStats stats;
+    std::string error;
+    ASSERT_TRUE(compile_map_text(grid_map_text(kPillarHall, std::size(kPillarHall)), "hall.map", bsp, stats, error))
+        << error;
+    VisOptions exact, cut;
+    exact.flow_budget = 0;
+    cut.flow_budget = 1;
+    const VisRows full = compute_visibility(stats.portals, exact);
+    const VisRows budgeted = compute_visibility(stats.portals, cut);
+    ASSERT_EQ(full.bits.size(), budgeted.bits.size());
+    for (size_t w = 0; w < full.bits.size(); ++w) EXPECT_EQ(full.bits[w] & ~budgeted.bits[w], 0u) << "word " << w;
+    EXPECT_GT(budgeted.visible_pairs(), full.visible_pairs()) << "a budget of one step should cut some flow short";
+    VisOptions fast;
+    fast.mode = VisMode::Fast;
+    const VisRows flood = compute_visibility(stats.portals, fast);
+    for (size_t w = 0; w < full.bits.size(); ++w) EXPECT_EQ(budgeted.bits[w] & ~flood.bits[w], 0u) << "word " << w;
 }
 
 TEST(Visibility, RowsSurviveCompression) {
@@ -340,7 +381,7 @@ TEST_F(VisCli, LeakingMapHasNoPortalsAndNoVisibility) {
 // straight line joins them through open leaves, the visibility must let each leaf see the other.
 TEST(VisibilityOnRealSources, NoClearLineOfSightIsHidden) {
     KEL_REQUIRE_REAL_DATA(real);
-    for (const char* name : {"b_bh25.map", "lqdm2_a6.map"}) {
+    for (const char* name : {"b_bh25.map", "lqdm2_a6.map", "lq_greenwood.map"}) {
         SCOPED_TRACE(name);
         std::ifstream in(real / name, std::ios::binary);
         std::ostringstream text;
