@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Rebuilds the committed levels Vorn/assets/maps/*.bsp from their sources with the map tools:
-# qbsp, vis in its full mode with a large budget (these levels are small, so the flow runs to
+# qbsp, vis in its full mode without a budget (these levels are small, so the flow runs to
 # the end; the game's own compile step uses the fast mode), then light.
 # Companion files (.prt, .pts, .log, .minlight) are removed afterwards.
 #
@@ -21,7 +21,7 @@ fi
 for level in "${levels[@]}"; do
   base="$maps/$level"
   "$tools/qbsp" -noverbose "$base.map" "$base.bsp"
-  "$tools/vis" -budget 20000 "$base.bsp"
+  "$tools/vis" -budget 0 "$base.bsp"
   "$tools/light" "$base.bsp"
   rm -f "$base.prt" "$base.pts" "$base.log" "$base.minlight"
 done

@@ -152,6 +152,7 @@ private:
         Winding pass_buffers[2];
         std::vector<Plane> separators;  // between source and pass, once found
         bool separators_found = false;
+        double share = 0;  // steps this visit may still take
         std::vector<Plane> source_separators;  // between pass and the next opening
 
         // A buffer for a clip's result that does not hold its input.
@@ -226,6 +227,7 @@ private:
         head.mightsee = p.flood;
         set_bit(p.vis, p.to);
         FlowState state{p, 0};
+        head.share = static_cast<double>(m_budget);
         recurse(state, frames, p.to, 0);
         p.state.store(kDone, std::memory_order_release);
     }
@@ -233,6 +235,13 @@ private:
     // Follows the flow of the base portal through `leaf`, entered by frames[depth]'s portal.
     void recurse(FlowState& state, std::deque<Frame>& frames, int leaf, size_t depth) {
         FlowPortal& base = state.base;
+        ++state.steps;
+        // The budget left for this leaf is shared by the portals that might lead on, so that no
+        // early branch uses it all; what a branch leaves unused goes to the ones after it.
+        int ways = 0;
+        for (int pi : m_leaf_portals[static_cast<size_t>(leaf)])
+            ways += test_bit(frames[depth].mightsee, m_portals[static_cast<size_t>(pi)].to);
+        double remaining = frames[depth].share - 1;
         if (frames.size() <= depth + 1) frames.resize(frames.size() * 2);
         frames[depth].separators_found = false;
         for (int pi : m_leaf_portals[static_cast<size_t>(leaf)]) {
@@ -240,6 +249,7 @@ private:
             Frame& here = frames[depth + 1];
             const FlowPortal& p = m_portals[static_cast<size_t>(pi)];
             if (!test_bit(prev.mightsee, p.to)) continue;
+            const double share = remaining / ways--;
 
             // What can still be seen past p: what could be seen so far, and what p itself can see.
             const bool done = p.state.load(std::memory_order_acquire) == kDone;
@@ -254,6 +264,7 @@ private:
 
             here.portal = &p;
             here.plane = p.plane;
+            here.share = share;
             // The part of p in front of the base portal, and the part of the source behind p.
             const Winding* pass = clip_front_into(&p.winding, frames[0].plane, here.pass_buffers[0]);
             if (!pass) continue;
@@ -264,7 +275,7 @@ private:
                 // Leaves next to the base portal's leaf: only a coplanar portal hides them.
                 here.pass = pass;
                 set_bit(base.vis, p.to);
-                go_on(state, frames, pi, depth + 1);
+                remaining -= go_on(state, frames, pi, depth + 1);
                 continue;
             }
 
@@ -298,20 +309,22 @@ private:
             here.source = source;
             here.pass = pass;
             set_bit(base.vis, p.to);
-            go_on(state, frames, pi, depth + 1);
+            remaining -= go_on(state, frames, pi, depth + 1);
         }
     }
 
-    // Follows the flow through portal `pi` into the next leaf while the base portal's budget of
-    // steps lasts; past it, whatever might still be seen along this chain counts as seen (the
-    // rows stay safe, only less tight).
-    void go_on(FlowState& state, std::deque<Frame>& frames, int pi, size_t depth) {
-        if (m_budget == 0 || ++state.steps <= m_budget) {
+    // Follows the flow through portal `pi` into the next leaf while the chain's share of the
+    // budget lasts, and returns the leaves entered; past it, whatever might still be seen along
+    // this chain counts as seen (the rows stay safe, only less tight).
+    double go_on(FlowState& state, std::deque<Frame>& frames, int pi, size_t depth) {
+        if (m_budget == 0 || frames[depth].share >= 1) {
+            const size_t before = state.steps;
             recurse(state, frames, m_portals[static_cast<size_t>(pi)].to, depth);
-            return;
+            return static_cast<double>(state.steps - before);
         }
         const std::vector<std::uint64_t>& might = frames[depth].mightsee;
         for (size_t w = 0; w < m_words; ++w) state.base.vis[w] |= might[w];
+        return 0;
     }
 
     // Planes through an edge of `source` and a point of `pass` that leave the two polygons on

@@ -16,11 +16,12 @@ struct VisOptions {
     VisMode mode = VisMode::Full;
     unsigned threads = 0;  // 0: one per core
     // Leaves the full mode may enter from one portal (0: no limit). Open ground can give a
-    // portal millions of chains to follow; past the budget the leaves a chain might still reach
-    // are all taken as seen, which keeps every visible leaf and bounds the time. The default
-    // keeps a map of a few thousand portals to a couple of seconds on two cores; enclosed maps
-    // rarely reach it.
-    size_t flow_budget = 300;
+    // portal millions of chains to follow. Each leaf shares what is left of the budget among the
+    // portals out of it (what one branch leaves unused goes to the next); a chain whose share
+    // runs out takes every leaf it might still reach as seen, which keeps every visible leaf and
+    // bounds the time. The default keeps a map of a few thousand portals to about two seconds on
+    // two cores; enclosed maps rarely reach it.
+    size_t flow_budget = 5000;
 };
 
 // One bit row per visible leaf: bit j of row i says leaf j may be seen from leaf i.
