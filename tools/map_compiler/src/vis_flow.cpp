@@ -176,26 +176,25 @@ private:
         for (std::thread& t : pool) t.join();
     }
 
-    // The portals that some line through p could pass next: at least partly in front of p, with
-    // p at least partly behind them; then every leaf reachable through chains of those.
-    void flood(size_t index, std::vector<char>& in_front) {
+    // Whether some line through p could pass q next: q at least partly in front of p, with p at
+    // least partly behind q.
+    static bool could_pass_next(const FlowPortal& p, const FlowPortal& q) {
+        // Wholly behind p, or p wholly in front of q, by their spheres: the common case.
+        if (p.plane.distance_to(q.centre) + q.radius <= kVisEpsilon) return false;
+        if (q.plane.distance_to(p.centre) - p.radius >= -kVisEpsilon) return false;
+        bool ahead = false;
+        for (const Vec3& v : q.winding)
+            if (p.plane.distance_to(v) > kVisEpsilon) { ahead = true; break; }
+        if (!ahead) return false;
+        for (const Vec3& v : p.winding)
+            if (q.plane.distance_to(v) < -kVisEpsilon) return true;
+        return false;
+    }
+
+    // Every leaf reachable from p through chains of portals that could pass next after p. Only
+    // the portals of leaves the flood reaches are tested.
+    void flood(size_t index, std::vector<char>&) {
         FlowPortal& p = m_portals[index];
-        in_front.assign(m_portals.size(), 0);
-        for (size_t j = 0; j < m_portals.size(); ++j) {
-            if (j == index) continue;
-            const FlowPortal& q = m_portals[j];
-            // Wholly behind p, or p wholly in front of q, by their spheres: the common case.
-            if (p.plane.distance_to(q.centre) + q.radius <= kVisEpsilon) continue;
-            if (q.plane.distance_to(p.centre) - p.radius >= -kVisEpsilon) continue;
-            bool ahead = false;
-            for (const Vec3& v : q.winding)
-                if (p.plane.distance_to(v) > kVisEpsilon) { ahead = true; break; }
-            if (!ahead) continue;
-            bool behind = false;
-            for (const Vec3& v : p.winding)
-                if (q.plane.distance_to(v) < -kVisEpsilon) { behind = true; break; }
-            in_front[j] = behind;
-        }
         p.flood.assign(m_words, 0);
         p.vis.assign(m_words, 0);
         std::vector<int> stack{p.to};
@@ -205,7 +204,7 @@ private:
             stack.pop_back();
             for (int q : m_leaf_portals[static_cast<size_t>(leaf)]) {
                 const FlowPortal& next = m_portals[static_cast<size_t>(q)];
-                if (!in_front[static_cast<size_t>(q)] || test_bit(p.flood, next.to)) continue;
+                if (static_cast<size_t>(q) == index || test_bit(p.flood, next.to) || !could_pass_next(p, next)) continue;
                 set_bit(p.flood, next.to);
                 stack.push_back(next.to);
             }
