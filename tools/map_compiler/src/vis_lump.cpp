@@ -38,17 +38,23 @@ bool decompress_vis_row(const std::vector<std::uint8_t>& lump, size_t offset, si
     return true;
 }
 
-bool store_visibility(BspData& bsp, const VisRows& rows, std::string& error) {
+bool portal_leaves_match(const BspData& bsp, int portal_leaf_count, std::string& error) {
     if (bsp.models.empty()) {
         error = "the map has no world model";
         return false;
     }
     const std::int32_t world_leaves = bsp.models[0].visible_leaves;
-    if (world_leaves != rows.leaf_count) {
-        error = "the portal file has " + std::to_string(rows.leaf_count) + " leaves, the map's world " +
+    if (world_leaves != portal_leaf_count) {
+        error = "the portal file has " + std::to_string(portal_leaf_count) + " leaves, the map's world " +
                 std::to_string(world_leaves) + ": they come from different compiles";
         return false;
     }
+    return true;
+}
+
+bool store_visibility(BspData& bsp, const VisRows& rows, std::string& error) {
+    if (!portal_leaves_match(bsp, rows.leaf_count, error)) return false;
+    const std::int32_t world_leaves = bsp.models[0].visible_leaves;
     if (bsp.leaves.size() < static_cast<size_t>(world_leaves) + 1) {
         error = "the map lists " + std::to_string(bsp.leaves.size()) + " leaves, fewer than its world's " +
                 std::to_string(world_leaves) + " and the solid leaf";

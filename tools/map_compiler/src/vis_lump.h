@@ -18,6 +18,10 @@ std::vector<std::uint8_t> compress_vis_row(const std::vector<std::uint8_t>& row)
 bool decompress_vis_row(const std::vector<std::uint8_t>& lump, size_t offset, size_t row_bytes,
                         std::vector<std::uint8_t>& out);
 
+// Whether a portal file's leaf count is the map's: false with a message when the two come from
+// different compiles (checked before any work, since the rows grow with the square of it).
+bool portal_leaves_match(const BspData& bsp, int portal_leaf_count, std::string& error);
+
 // Replaces the map's visibility with the rows (identical rows are stored once). False, leaving
 // the map as it was, when the rows do not cover the world's visible leaves.
 bool store_visibility(BspData& bsp, const VisRows& rows, std::string& error);

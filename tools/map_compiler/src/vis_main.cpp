@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vis: error: %s\n", error.c_str());
         return 1;
     }
+    if (!mapc::portal_leaves_match(bsp, portals.leaf_count, error)) {
+        std::fprintf(stderr, "vis: error: %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
     const mapc::VisRows rows = mapc::compute_visibility(portals, options);
     if (!mapc::store_visibility(bsp, rows, error) || !mapc::write_bsp(path, bsp, error)) {
         std::fprintf(stderr, "vis: error: %s: %s\n", path.c_str(), error.c_str());

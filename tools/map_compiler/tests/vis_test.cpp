@@ -345,6 +345,8 @@ TEST_F(VisCli, BadInputIsAnErrorAndTheMapIsKept) {
     struct Case { const char* what; std::string portal_text; const char* expected; };
     const Case cases[] = {
         {"leaf count of another compile", "PRT1\n1\n0\n", "different compiles"},
+        // Rows for this many leaves would take terabytes: refused before any work.
+        {"leaf count far too large", "PRT1\n16000000\n0\n", "different compiles"},
         {"damaged portal file", "PRT1\n3\n1\n3 0 1 (0 0 0)\n", "rooms.prt: line 4"},
     };
     for (const Case& c : cases) {
