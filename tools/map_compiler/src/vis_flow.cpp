@@ -105,7 +105,7 @@ public:
     }
 
     void flood_all(unsigned threads) {
-        run_parallel(threads, m_portals.size(), [&](size_t p, std::vector<char>& in_front) { flood(p, in_front); });
+        run_parallel(threads, m_portals.size(), [&](size_t p) { flood(p); });
     }
 
     void flow_all(unsigned threads, size_t budget) {
@@ -116,7 +116,7 @@ public:
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return m_portals[a].flood_count < m_portals[b].flood_count; });
-        run_parallel(threads, order.size(), [&](size_t k, std::vector<char>&) { flow(order[k]); });
+        run_parallel(threads, order.size(), [&](size_t k) { flow(order[k]); });
     }
 
     VisRows leaf_rows(VisMode mode) const {
@@ -143,8 +143,7 @@ private:
     };
 
     struct Frame {
-        const FlowPortal* portal = nullptr;
-        Plane plane;  // the portal's plane, facing the leaf it leads into
+        Plane plane;  // plane of the portal entered by, facing the leaf it leads into
         const Winding* source = nullptr;
         const Winding* pass = nullptr;  // null in the first leaf: no opening narrows it yet
         std::vector<std::uint64_t> mightsee;
@@ -166,8 +165,7 @@ private:
     void run_parallel(unsigned threads, size_t count, Work work) {
         std::atomic<size_t> next{0};
         const auto worker = [&] {
-            std::vector<char> scratch;
-            for (size_t i = next++; i < count; i = next++) work(i, scratch);
+            for (size_t i = next++; i < count; i = next++) work(i);
         };
         const unsigned n = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<size_t>(count, 1))));
         std::vector<std::thread> pool;
@@ -193,7 +191,7 @@ private:
 
     // Every leaf reachable from p through chains of portals that could pass next after p. Only
     // the portals of leaves the flood reaches are tested.
-    void flood(size_t index, std::vector<char>&) {
+    void flood(size_t index) {
         FlowPortal& p = m_portals[index];
         p.flood.assign(m_words, 0);
         p.vis.assign(m_words, 0);
@@ -219,7 +217,6 @@ private:
         thread_local std::deque<Frame> frames;
         if (frames.empty()) frames.resize(16);
         Frame& head = frames[0];
-        head.portal = &p;
         head.plane = p.plane;
         head.source = &p.winding;
         head.pass = nullptr;
@@ -261,7 +258,6 @@ private:
             }
             if (!more && test_bit(base.vis, p.to)) continue;
 
-            here.portal = &p;
             here.plane = p.plane;
             here.share = share;
             // The part of p in front of the base portal, and the part of the source behind p.
