@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Times qbsp and light on the largest real map source (when the shared test data is present)
-# and on a generated map of 5,000 brushes. Prints one line per run.
+# Times qbsp, vis and light on the largest real map source (when the shared test data is present)
+# and on a generated map of 5,000 brushes. Prints one line per run; for lq_greenwood also how
+# much each leaf sees with our vis (fast, full, and full without a budget, in that order) and
+# with the public build's own visibility.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target qbsp light mapc_genmap mapc_bsp2wad >/dev/null
+cmake --build build --target qbsp vis light mapc_genmap mapc_bsp2wad mapc_visshare >/dev/null
 tools="$root/tools/map_compiler"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -26,6 +28,18 @@ if [ -f "$real/lq_greenwood.map" ]; then
   # Its own archives are not in the test data: take the textures from the reference build.
   "$root/build/tools/map_compiler/bench/mapc_bsp2wad" "$real/LQ_greenwood.bsp" "$work/texturefreedoom1.wad"
   time_run "qbsp lq_greenwood.map" "$tools/qbsp" -noverbose "$work/lq_greenwood.map" "$work/lq_greenwood.bsp"
+  share="$root/build/tools/map_compiler/bench/mapc_visshare"
+  cp "$work/lq_greenwood.bsp" "$work/greenwood_fast.bsp"
+  cp "$work/lq_greenwood.prt" "$work/greenwood_fast.prt"
+  time_run "vis -fast lq_greenwood.bsp" "$tools/vis" -fast "$work/greenwood_fast.bsp"
+  time_run "vis lq_greenwood.bsp" "$tools/vis" "$work/lq_greenwood.bsp"
+  "$share" "$work/greenwood_fast.bsp" "$work/lq_greenwood.bsp" "$real/LQ_greenwood.bsp"
+  if [ "${VIS_UNBOUNDED:-0}" = 1 ]; then  # minutes: the flow without a budget, for tightness
+    cp "$work/greenwood_fast.bsp" "$work/greenwood_exact.bsp"
+    cp "$work/lq_greenwood.prt" "$work/greenwood_exact.prt"
+    time_run "vis -budget 0 lq_greenwood.bsp" "$tools/vis" -budget 0 "$work/greenwood_exact.bsp"
+    "$share" "$work/greenwood_exact.bsp"
+  fi
   time_run "light lq_greenwood.bsp" "$tools/light" "$work/lq_greenwood.bsp"
   reference="$root/../shared/testdata/reference/lq_greenwood.bsp"
   if [ -f "$reference" ]; then
@@ -39,7 +53,16 @@ fi
 
 "$root/build/tools/map_compiler/bench/mapc_genmap" "$work/generated.map" 5000
 time_run "qbsp generated (5000 brushes)" "$tools/qbsp" -noverbose "$work/generated.map" "$work/generated.bsp"
+time_run "vis generated (5000 brushes)" "$tools/vis" "$work/generated.bsp"
 time_run "light generated (5000 brushes)" "$tools/light" "$work/generated.bsp"
 
 "$root/build/tools/map_compiler/bench/mapc_genmap" "$work/pillars.map" pillars 4900 >/dev/null
 time_run "qbsp pillar grid (4900 pillars)" "$tools/qbsp" -noverbose "$work/pillars.map" "$work/pillars.bsp"
+
+# The game's compile step on the first level (qbsp, vis -fast, light), as the reload key runs it.
+cp "$root/Vorn/assets/maps/start.map" "$root/Vorn/assets/maps/start.wad" "$work/"
+start_ns=$(date +%s%N)
+"$tools/qbsp" -noverbose "$work/start.map" "$work/start.bsp" >/dev/null 2>&1
+"$tools/vis" -fast -noverbose "$work/start.bsp" >/dev/null 2>&1
+"$tools/light" -noverbose "$work/start.bsp" >/dev/null 2>&1
+printf '%-34s %d ms\n' "compile start.map (qbsp+vis+light)" $(( ($(date +%s%N) - start_ns) / 1000000 ))

@@ -1,4 +1,5 @@
-// The map tools: qbsp's source parser and compiler, and light on damaged compiled maps.
+// The map tools: qbsp's source parser and compiler, light on damaged compiled maps, and vis on
+// damaged portal files.
 #include <string>
 
 #include "map_formats.h"
@@ -8,6 +9,8 @@
 #include "kel/resources/resource_manager.h"
 #include "lighting.h"
 #include "map_compiler.h"
+#include "portal_file.h"
+#include "vis_flow.h"
 #include "targets.h"
 
 namespace fuzz {
@@ -92,12 +95,56 @@ bool run_light(const Bytes& input, const Context& c) {
     return lit;
 }
 
+// Portal files qbsp writes for the fixtures and the game's first level.
+std::vector<Seed> portal_seeds(const Context& c) {
+    std::vector<Seed> seeds;
+    std::vector<fs::path> sources = {c.source_dir / "Vorn/assets/maps/start.map"};
+    for (const fs::path& p : files_with_extension(c.source_dir / "tools/map_compiler/tests/fixtures", ".map"))
+        sources.push_back(p);
+    for (const fs::path& p : sources) {
+        mapc::BspData bsp;
+        mapc::CompileStats stats;
+        std::string error;
+        const Bytes source = read_file(p);
+        if (!mapc::compile_map_text(std::string(source.begin(), source.end()), (c.scratch_dir / "maps/seed.map").string(),
+                                    bsp, stats, error) ||
+            !stats.has_portals)
+            continue;
+        const std::string text = mapc::portal_text(stats.portals);
+        seeds.push_back({p.filename().string() + " portals", Bytes(text.begin(), text.end())});
+    }
+    return seeds;
+}
+
+// Parses the portal text and runs both modes on what parses. vis itself only takes a file whose
+// leaf count is its map's; past this bound the rows alone would take too long to be a case.
+bool run_portals(const Bytes& input, const Context&) {
+    mapc::PortalFile file;
+    std::string error;
+    if (!mapc::parse_portal_text(std::string(input.begin(), input.end()), file, error)) {
+        note_refusal(error);
+        return false;
+    }
+    if (file.leaf_count > 4096 || file.portals.size() > 4096) {
+        note_refusal("too large a portal file for a case");
+        return false;
+    }
+    mapc::VisOptions options;
+    options.threads = 1;
+    options.flow_budget = 2000;
+    mapc::compute_visibility(file, options);
+    options.mode = mapc::VisMode::Fast;
+    mapc::compute_visibility(file, options);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Target>& tool_targets() {
     static const std::vector<Target> targets = {
         {"map", map_seeds, run_map},
         {"light", light_seeds, run_light},
+        {"portals", portal_seeds, run_portals},
     };
     return targets;
 }

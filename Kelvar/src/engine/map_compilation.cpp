@@ -130,6 +130,11 @@ bool compile_map(const std::string& path, const std::string& tools_dir, std::str
         set_error(error, "Could not compile " + base + "map" + (detail.empty() ? "" : ": " + detail));
         return false;
     }
+    // Visibility is an optimisation: without it the map still plays, drawn whole, so a failure
+    // here is reported and the compile goes on. The fast mode keeps the round trip short.
+    if (run_tool(tools_dir + "/vis", {"-fast", "-noverbose", compiled}, detail) != 0) {
+        log(LOG_WARNING, "Something went wrong computing visibility for the map");
+    }
     if (run_tool(tools_dir + "/light", {compiled}, detail) != 0) {
         log(LOG_WARNING, "Something went wrong building lighting for the map");
         set_error(error, "Could not light " + base + "bsp" + (detail.empty() ? "" : ": " + detail));
@@ -138,6 +143,7 @@ bool compile_map(const std::string& path, const std::string& tools_dir, std::str
     // Companion files; missing ones are fine.
     ::unlink((base + "pts").c_str());
     ::unlink((base + "log").c_str());
+    ::unlink((base + "prt").c_str());
     log(LOG_INFO, "map compiled");
     return true;
 }

@@ -30,7 +30,8 @@ protected:
         m_dir = kel::test::make_temp_dir("mapc");
         m_tools = m_dir / "tools";
         fs::create_directories(m_tools);
-        write_tool("qbsp", "touch \"${3%bsp}pts\" \"${3%bsp}log\"; echo x > \"$3\"\n");
+        write_tool("qbsp", "touch \"${3%bsp}pts\" \"${3%bsp}log\" \"${3%bsp}prt\"; echo x > \"$3\"\n");
+        write_tool("vis", "");
         write_tool("light", "");
     }
     void TearDown() override { fs::remove_all(m_dir); }
@@ -59,14 +60,16 @@ protected:
     fs::path m_dir, m_tools;
 };
 
-TEST_F(MapCompilation, RunsBothToolsInOrderAndRemovesCompanionFiles) {
+TEST_F(MapCompilation, RunsTheToolsInOrderAndRemovesCompanionFiles) {
     const std::string base = (m_dir / "a.").string();
     kel::test::LogCapture capture;
     EXPECT_TRUE(kel::compile_map(base + "map", m_tools.string()));
-    EXPECT_EQ(calls(), "qbsp -noverbose " + base + "map " + base + "bsp\nlight " + base + "bsp\n");
+    EXPECT_EQ(calls(), "qbsp -noverbose " + base + "map " + base + "bsp\nvis -fast -noverbose " + base +
+                           "bsp\nlight " + base + "bsp\n");
     EXPECT_TRUE(fs::exists(base + "bsp"));
     EXPECT_FALSE(fs::exists(base + "pts"));
     EXPECT_FALSE(fs::exists(base + "log"));
+    EXPECT_FALSE(fs::exists(base + "prt"));
     EXPECT_EQ(capture.count(kel::LOG_INFO, "map compiled"), 1);
 }
 
@@ -76,29 +79,33 @@ TEST_F(MapCompilation, CompiledPathRecompilesItsSource) {
     EXPECT_EQ(calls().rfind("qbsp -noverbose " + base + "map " + base + "bsp\n", 0), 0u);
 }
 
-TEST_F(MapCompilation, ToolFailuresAreReportedAndStopTheCompile) {
-    struct Case { const char* failing; const char* message; const char* expected_calls; const char* error; };
+// qbsp and light failures stop the compile; a vis failure only leaves the map without
+// visibility, so light still runs and the compile succeeds.
+TEST_F(MapCompilation, ToolFailuresAreReported) {
+    struct Case { const char* failing; const char* message; const char* expected_calls; bool compiled; const char* error; };
     const std::string base = (m_dir / "c.").string();
     const Case cases[] = {
-        {"qbsp", "Something went wrong compiling the map", "qbsp", "Could not compile "},
-        {"light", "Something went wrong building lighting for the map", "qbsp light", "Could not light "},
+        {"qbsp", "Something went wrong compiling the map", "qbsp", false, "Could not compile "},
+        {"vis", "Something went wrong computing visibility for the map", "qbsp vis light", true, ""},
+        {"light", "Something went wrong building lighting for the map", "qbsp vis light", false, "Could not light "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
         fs::remove(m_dir / "calls.txt");
-        fs::remove(m_tools / "qbsp.status");
-        fs::remove(m_tools / "light.status");
+        for (const char* tool : {"qbsp", "vis", "light"}) fs::remove(m_tools / (std::string(tool) + ".status"));
         fail_tool(c.failing);
         kel::test::LogCapture capture;
         std::string error;
-        EXPECT_FALSE(kel::compile_map((m_dir / "c.map").string(), m_tools.string(), &error));
+        EXPECT_EQ(kel::compile_map((m_dir / "c.map").string(), m_tools.string(), &error), c.compiled);
         EXPECT_EQ(capture.count(kel::LOG_WARNING, c.message), 1);
         // The player reads the tool's error line; the log keeps all it said.
-        const std::string file = base + (std::string(c.failing) == "qbsp" ? "map" : "bsp");
-        EXPECT_EQ(error, c.error + file + ": " + c.failing + ": error: broken at line 2");
+        if (!c.compiled) {
+            const std::string file = base + (std::string(c.failing) == "qbsp" ? "map" : "bsp");
+            EXPECT_EQ(error, c.error + file + ": " + c.failing + ": error: broken at line 2");
+        }
         EXPECT_EQ(capture.count(kel::LOG_WARNING, std::string(c.failing) + ": warning: noise"), 5000);
         EXPECT_EQ(capture.count(kel::LOG_WARNING, std::string(c.failing) + ": 1 brush skipped"), 1);
-        EXPECT_EQ(capture.count("map compiled"), 0);
+        EXPECT_EQ(capture.count("map compiled"), c.compiled ? 1 : 0);
         std::string names;
         std::istringstream lines(calls());
         for (std::string line; std::getline(lines, line);) names += (names.empty() ? "" : " ") + line.substr(0, line.find(' '));
@@ -118,7 +125,7 @@ TEST_F(MapCompilation, PathsWithShellCharactersAreNeverInterpreted) {
 TEST_F(MapCompilation, PathsStartingWithADashReachTheToolsAsPaths) {
     kel::test::ScopedWorkingDirectory cwd(m_dir);
     EXPECT_TRUE(kel::compile_map("-x.map", m_tools.string()));
-    EXPECT_EQ(calls(), "qbsp -noverbose ./-x.map ./-x.bsp\nlight ./-x.bsp\n");
+    EXPECT_EQ(calls(), "qbsp -noverbose ./-x.map ./-x.bsp\nvis -fast -noverbose ./-x.bsp\nlight ./-x.bsp\n");
     EXPECT_TRUE(fs::exists(m_dir / "-x.bsp"));
     EXPECT_FALSE(fs::exists(m_dir / "-x.pts")) << "companion files are still removed";
 }
@@ -126,7 +133,8 @@ TEST_F(MapCompilation, PathsStartingWithADashReachTheToolsAsPaths) {
 // The same with our own map tools: a source named "-empty.map" compiles.
 TEST(MapCompilationWithOurTools, ADashNamedSourceIsCompiled) {
     const fs::path tools = kel::test::source_dir() / "tools" / "map_compiler";
-    if (!fs::exists(tools / "qbsp") || !fs::exists(tools / "light")) GTEST_SKIP() << "map tools not built";
+    for (const char* tool : {"qbsp", "vis", "light"})
+        if (!fs::exists(tools / tool)) GTEST_SKIP() << "map tools not built";
     const fs::path dir = kel::test::make_temp_dir("dash_map");
     {
         kel::test::ScopedWorkingDirectory cwd(dir);

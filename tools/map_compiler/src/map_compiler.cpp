@@ -12,6 +12,7 @@
 #include "bsp_tree.h"
 #include "clip_hull.h"
 #include "csg.h"
+#include "leaf_portals.h"
 #include "map_formats.h"
 #include "map_source.h"
 #include "min_light_file.h"
@@ -200,6 +201,7 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
                 stats.warnings.push_back(map_path + ": the map leaks: the entity at " + std::string(where) +
                                          " reaches the void; outside faces are kept");
                 stats.leak_path = fill.leak_path;
+                stats.leaked = true;
             } else if (fill.all_in_solid) {
                 stats.warnings.push_back(map_path + ": every entity (" + std::to_string(entity_origins.size()) +
                                          ") lies inside solid brushes: the space the player can reach is "
@@ -207,6 +209,10 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
             }
         }
         prune_solid(tree);
+        if (m == 0 && !stats.leaked) {
+            stats.portals = tree_portal_file(tree, planes);
+            stats.has_portals = true;
+        }
         if (threaded) hull_thread.join();
         else build_hulls();
 
@@ -261,6 +267,10 @@ bool compile_map_file(const std::string& map_path, const std::string& bsp_path, 
         for (const Vec3& p : stats.leak_path) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
         stats.warnings.push_back("leak path written to " + pts);
     }
+    // A stale portal file would let vis work from another compile's leaves.
+    const std::string prt = portal_file_path(bsp_path);
+    std::remove(prt.c_str());
+    if (stats.has_portals && !write_portal_file(prt, stats.portals, error)) return false;
     return write_bsp(bsp_path, bsp, error) &&
            write_min_light_file(min_light_file_path(bsp_path), stats.texinfo_min_light, error);
 }

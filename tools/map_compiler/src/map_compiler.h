@@ -6,6 +6,7 @@
 #include "map_formats.h"
 #include "geometry.h"
 #include "map_source.h"
+#include "portal_file.h"
 
 namespace mapc {
 
@@ -18,13 +19,17 @@ struct CompileStats {
     size_t tjunction_points = 0;  // points added to edges where faces met in a T
     size_t tjunction_splits = 0;  // faces cut so that the engine's fan draws them without cracks
     std::vector<double> texinfo_min_light;  // per texture info, for light's side file (0 = none)
+    bool leaked = false;       // an entity reaches the void around the map
+    bool has_portals = false;  // false when the map leaks: the outside is open, vis has nothing to do
+    PortalFile portals;        // the world's openings between leaves, for vis
 };
 
 struct CompileOptions {
     bool repair_tjunctions = true;  // qbsp -notjunc turns it off
 };
 
-// Reads map_path, writes bsp_path. False with a message naming the file and line or brush.
+// Reads map_path, writes bsp_path and, when the map is sealed, the portal file beside it.
+// False with a message naming the file and line or brush.
 bool compile_map_file(const std::string& map_path, const std::string& bsp_path, CompileStats& stats,
                       std::string& error, const CompileOptions& options = {});
 

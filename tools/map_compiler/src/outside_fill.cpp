@@ -2,29 +2,12 @@
 
 #include <deque>
 
+#include "leaf_portals.h"
+
 namespace mapc {
 namespace {
 
 bool passable(Contents c) { return c != Contents::Solid && c != Contents::Sky; }
-
-// Splits a polygon down a subtree; each piece lands in one leaf.
-void pieces_in_leaves(const Tree& tree, const PlaneSet& planes, int ref, const Winding& w,
-                      std::vector<std::pair<Winding, int>>& out) {
-    while (ref >= 0) {
-        const TreeNode& node = tree.nodes[static_cast<size_t>(ref)];
-        const Plane& p = planes[node.plane];
-        const Side side = classify(w, p);
-        if (side == Side::Cross) {
-            Winding f, b;
-            split_winding(w, p, f, b);
-            if (!f.empty()) pieces_in_leaves(tree, planes, node.children[0], f, out);
-            if (!b.empty()) pieces_in_leaves(tree, planes, node.children[1], b, out);
-            return;
-        }
-        ref = node.children[side == Side::Back ? 1 : 0];
-    }
-    out.emplace_back(w, leaf_of(ref));
-}
 
 }  // namespace
 
@@ -41,24 +24,11 @@ FillResult fill_outside(Tree& tree, const PlaneSet& planes, const std::vector<Ve
     FillResult result;
     if (entity_origins.empty() || tree.root < 0) return result;
 
-    // Portals: each node's opening, cut into the leaves on its two sides.
     std::vector<std::vector<int>> neighbours(tree.leaves.size());
-    std::vector<std::pair<Winding, int>> fronts, backs;
-    for (const TreeNode& node : tree.nodes) {
-        if (node.portal.empty()) continue;
-        fronts.clear();
-        pieces_in_leaves(tree, planes, node.children[0], node.portal, fronts);
-        for (const auto& [piece, front_leaf] : fronts) {
-            if (!passable(tree.leaves[static_cast<size_t>(front_leaf)].contents)) continue;
-            backs.clear();
-            pieces_in_leaves(tree, planes, node.children[1], piece, backs);
-            for (const auto& [bit, back_leaf] : backs) {
-                if (!passable(tree.leaves[static_cast<size_t>(back_leaf)].contents)) continue;
-                neighbours[static_cast<size_t>(front_leaf)].push_back(back_leaf);
-                neighbours[static_cast<size_t>(back_leaf)].push_back(front_leaf);
-            }
-        }
-    }
+    for_each_leaf_portal(tree, planes, passable, [&](const Winding&, const Plane&, int front_leaf, int back_leaf) {
+        neighbours[static_cast<size_t>(front_leaf)].push_back(back_leaf);
+        neighbours[static_cast<size_t>(back_leaf)].push_back(front_leaf);
+    });
 
     std::vector<char> reached(tree.leaves.size(), 0);
     std::vector<int> came_from(tree.leaves.size(), -1);

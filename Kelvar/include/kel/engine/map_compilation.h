@@ -20,9 +20,10 @@ std::string map_path_base(const std::string& path);
 int run_program(const std::string& program, const std::vector<std::string>& arguments,
                 std::string* error_output = nullptr);
 
-// Compiles base+"map" into base+"bsp" with qbsp, lights it with light, removes the
-// companion ".pts" / ".log" files. Logs the outcome (the tools' error output goes to
-// the log too); true on success. On failure `error`, when given, receives one line
+// Compiles base+"map" into base+"bsp" with qbsp, adds visibility with vis (fast mode; a
+// failure there is logged and the compile goes on), lights it with light, removes the
+// companion ".pts" / ".log" / ".prt" files. Logs the outcome (the tools' error output goes
+// to the log too); true on success. On failure `error`, when given, receives one line
 // naming the source and the tool's own complaint, fit to be shown to the player.
 bool compile_map(const std::string& path, const std::string& tools_dir = kMapToolsDir, std::string* error = nullptr);
 
