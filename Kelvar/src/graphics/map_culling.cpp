@@ -1,6 +1,8 @@
 // What the map pass draws: the faces the camera may see, as one index list per
 // surface texture over the map buffer, and the tests that skip meshes, sprites
 // and shadow maps nothing visible can show.
+#include <algorithm>
+
 #include <glm/matrix.hpp>
 
 #include "graphics/gl_includes.h"
@@ -48,19 +50,21 @@ void Renderer::update_map_visibility() {
     m_map_frustum = ViewFrustum::from_view_projection(view_projection);
     collect_visible_faces(m_map_cull_tree, camera, m_cull_map ? &m_map_frustum : nullptr, m_map_visible);
 
+    // Draws may have been dropped since the upload (a benchmark that skips the map).
+    const std::size_t draws = std::min(m_map_draw_indices.size(), m_map_draws.size());
     for (std::vector<std::uint32_t>& list : m_map_draw_indices) list.clear();
     m_map_visible_face_count = 0;
     for (const std::uint32_t face : m_map_visible.faces) {
         if (face >= m_map_face_ranges.size()) continue;
         const MapFaceRange& range = m_map_face_ranges[face];
-        if (range.draw < 0 || std::size_t(range.draw) >= m_map_draw_indices.size()) continue;
+        if (range.draw < 0 || std::size_t(range.draw) >= draws) continue;
         std::vector<std::uint32_t>& list = m_map_draw_indices[std::size_t(range.draw)];
         for (std::int32_t v = 0; v < range.vertex_count; ++v) list.push_back(std::uint32_t(range.first_vertex + v));
         ++m_map_visible_face_count;
     }
     m_map_indices.clear();
     m_map_visible_draws.clear();
-    for (std::size_t d = 0; d < m_map_draw_indices.size(); ++d) {
+    for (std::size_t d = 0; d < draws; ++d) {
         const std::vector<std::uint32_t>& list = m_map_draw_indices[d];
         if (list.empty()) continue;
         m_map_visible_draws.push_back({m_map_draws[d].texture, std::int32_t(m_map_indices.size()), std::int32_t(list.size())});
