@@ -54,6 +54,8 @@ void Renderer::tick(float dt) {
                     m_point_lights.size() * sizeof(GpuPointLight));
     }
 
+    m_skipped_draws = 0;
+    m_skipped_shadow_maps = 0;
     update_map_visibility();
     shadow_pass();
     frame_setup();
@@ -85,7 +87,11 @@ void Renderer::shadow_pass() {
     for (std::size_t i = 0; i < m_point_lights.size(); ++i) {
         const GpuPointLight& light = m_point_lights[i];
         // A light that reaches no visible leaf lights no visible pixel: its map stays clear.
-        if (light.shadow_index < 0.0f || !light_may_be_seen(light)) continue;
+        if (light.shadow_index < 0.0f) continue;
+        if (!light_may_be_seen(light)) {
+            ++m_skipped_shadow_maps;
+            continue;
+        }
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
         glUseProgram(m_point_light_shadow_program.program);
@@ -192,7 +198,10 @@ void Renderer::mesh_pass() {
     const GLenum mode = primitive_mode(program);
     for (const MeshDraw& draw : m_mesh_draws) {
         m_frame_uniforms_data->model = object_transform(draw.position, draw.rotation, draw.scale);
-        if (!mesh_may_be_seen(draw.mesh, m_frame_uniforms_data->model)) continue;
+        if (!mesh_may_be_seen(draw.mesh, m_frame_uniforms_data->model)) {
+            ++m_skipped_draws;
+            continue;
+        }
         glBindVertexArray(mesh_buffers(draw.mesh.id).vertex_array);
         m_frame_uniforms_data->tint = draw.tint;
         m_frame_uniforms_data->is_map_geometry = 0.0f;
@@ -212,7 +221,10 @@ void Renderer::animated_quad_pass() {
     const GLuint program = m_quad_frame_program.program;
     for (const AnimatedQuad& quad : m_animated_quads) {
         m_frame_uniforms_data->model = object_transform(quad.position, quad.rotation, quad.scale);
-        if (!mesh_may_be_seen(quad.mesh, m_frame_uniforms_data->model)) continue;
+        if (!mesh_may_be_seen(quad.mesh, m_frame_uniforms_data->model)) {
+            ++m_skipped_draws;
+            continue;
+        }
         glBindVertexArray(mesh_buffers(quad.mesh.id).vertex_array);
         m_frame_uniforms_data->tint = glm::vec4(1.0f);
         send_frame_uniforms();

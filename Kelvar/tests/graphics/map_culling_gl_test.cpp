@@ -167,6 +167,8 @@ protected:
         // covers without culling (the map's own visibility rows rule that face out).
         int crack_pixels = 0;
         double culled_faces = 0, all_faces = 0;
+        // Mesh draws and shadow maps skipped, culled and not.
+        std::uint64_t culled_skips = 0, all_skips = 0;
     };
 
     static bool is_background(const test::Rgba& p) { return p.r == 0 && p.g == 255 && p.b == 255; }
@@ -198,8 +200,10 @@ protected:
         for (const View& view : views) {
             const auto culled = render(view, true, extras);
             const std::uint64_t culled_faces = renderer->m_map_faces_drawn;
+            c.culled_skips += renderer->m_skipped_draws + renderer->m_skipped_shadow_maps;
             const auto all = render(view, false, extras);
             const std::uint64_t all_faces = renderer->m_map_faces_drawn;
+            c.all_skips += renderer->m_skipped_draws + renderer->m_skipped_shadow_maps;
             ++c.views;
             c.culled_faces += double(culled_faces);
             c.all_faces += double(all_faces);
@@ -269,6 +273,9 @@ TEST_F(MapCullingGl, CompiledRoomsLookTheSameCulledFromEveryPlace) {
     // Culling takes effect: most views draw fewer faces, and far fewer on the whole.
     EXPECT_GT(c.fewer, c.views / 2);
     EXPECT_LT(c.culled_faces, 0.7 * c.all_faces);
+    // Meshes in other rooms and the shadow maps of lights there are skipped too.
+    EXPECT_GT(c.culled_skips, 0u);
+    EXPECT_EQ(c.all_skips, 0u);
 }
 
 // The public maps, from a hundred places each inside them (chosen by a fixed

@@ -182,8 +182,11 @@ public:
     std::vector<std::vector<std::uint32_t>> m_map_draw_indices;
     std::vector<std::uint32_t> m_map_indices;
     std::uint64_t m_map_visible_face_count = 0;
-    // Faces the last frame's map pass drew.
+    // Faces the last frame's map pass drew; mesh draws, animated quads and
+    // shadow maps it skipped because nothing visible could show them.
     std::uint64_t m_map_faces_drawn = 0;
+    std::uint64_t m_skipped_draws = 0;
+    std::uint64_t m_skipped_shadow_maps = 0;
     struct MapViewKey {
         glm::mat4 view_projection{0.0f};
         std::int32_t leaf = -1;
