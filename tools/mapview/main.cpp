@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
         std::printf("mapview: map switch %.1f ms (unload and read %.1f ms, GPU upload %.1f ms)\n",
                     ms(load_start, upload_end), ms(load_start, upload_start), ms(upload_start, upload_end));
     }
+    renderer.m_cull_map = !options->no_cull;
     if (options->fog_distance) renderer.set_fog(renderer.m_fog_colour, *options->fog_distance);
     std::size_t map_polygons = renderer.m_map_polygon_vertex_counts.size();
     if (options->skip_map_pass) {
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
     // The first frame builds the targets and warms up the driver; timing starts after it.
     const int warm_up = options->bench ? 1 : 0;
     double wall_start = 0.0, process_start = 0.0, thread_start = 0.0;
+    std::uint64_t faces_drawn = 0;
     for (int frame = 0; frame < options->frames + warm_up; ++frame) {
         if (frame == warm_up) {
             glFinish();
@@ -147,6 +149,7 @@ int main(int argc, char** argv) {
         renderer.set_view(view);
         renderer.set_projection(projection);
         renderer.tick(0.016f);
+        if (frame >= warm_up) faces_drawn += renderer.m_map_faces_drawn;
         if (frame + 1 == options->frames + warm_up) {
             glFinish();
             if (options->bench) {
@@ -155,11 +158,12 @@ int main(int argc, char** argv) {
                     wall_start;
                 const double frames = double(options->frames);
                 std::printf("mapview: %d frames, %.1f frames/s, %.2f ms/frame wall, %.2f ms/frame CPU (all "
-                            "threads), %.2f ms/frame CPU (main thread), %zu map polygons\n",
+                            "threads), %.2f ms/frame CPU (main thread), %zu map polygons, %.1f faces drawn/frame "
+                            "(%s)\n",
                             options->frames, frames / wall, 1000.0 * wall / frames,
                             1000.0 * (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start) / frames,
                             1000.0 * (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_start) / frames,
-                            map_polygons);
+                            map_polygons, double(faces_drawn) / frames, options->no_cull ? "no culling" : "culled");
             }
             if (options->count_background) {
                 const int w = renderer.m_internal_width, h = renderer.m_internal_height;

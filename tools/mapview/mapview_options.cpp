@@ -7,15 +7,16 @@
 const char* mapview_usage() {
     return "usage: mapview <map.bsp> <out.png> [--size WxH] [--frames N] [--pos X Y Z]\n"
            "               [--yaw DEG] [--pitch DEG] [--game-dir DIR] [--bench]\n"
-           "               [--fog DISTANCE] [--skip-map-pass] [--count-background]\n"
+           "               [--fog DISTANCE] [--skip-map-pass] [--count-background] [--no-cull]\n"
            "  Places the camera at info_player_start (eye height 24, facing its angle)\n"
            "  unless --pos / --yaw are given; yaw 0 looks along +X, 90 along +Y.\n"
            "  --game-dir is the folder holding assets/ (default: the repository's Vorn/).\n"
-           "  --bench prints frames per second and CPU milliseconds per frame.\n"
+           "  --bench prints frames per second, CPU milliseconds and map faces drawn per frame.\n"
            "  --fog sets the fog distance (the game starts at 500).\n"
            "  --skip-map-pass draws no map polygons (the rest of the frame as usual).\n"
            "  --count-background clears the scene to cyan and prints how many of its pixels\n"
-           "    no polygon covered (cracks between faces, or views out of the map).\n";
+           "    no polygon covered (cracks between faces, or views out of the map).\n"
+           "  --no-cull draws every map face in the order the culled view would, for comparison.\n";
 }
 
 namespace {
@@ -72,6 +73,8 @@ std::optional<MapviewOptions> parse_mapview_options(int argc, char** argv) {
             options.skip_map_pass = true;
         } else if (std::strcmp(arg, "--count-background") == 0) {
             options.count_background = true;
+        } else if (std::strcmp(arg, "--no-cull") == 0) {
+            options.no_cull = true;
         } else if (arg[0] != '-' && positional < 2) {
             (positional++ == 0 ? options.map_path : options.output_path) = arg;
         } else {

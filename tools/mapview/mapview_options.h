@@ -18,6 +18,7 @@ struct MapviewOptions {
     std::optional<float> fog_distance;  // default: the renderer's
     bool skip_map_pass = false;         // upload the map but draw no polygons (benchmark baseline)
     bool count_background = false;      // clear to cyan and count the pixels nothing covered (cracks)
+    bool no_cull = false;               // draw every map face, not only those the camera may see
 };
 
 const char* mapview_usage();

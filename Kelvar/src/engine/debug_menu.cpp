@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 
 #include "kel/core/profile.h"
+#include "kel/engine/engine.h"
 #include "kel/engine/input.h"
 
 namespace kel {
@@ -59,7 +60,10 @@ void DebugMenu::begin_frame() {
     ImGui::NewFrame();
 }
 
-void DebugMenu::tick(Engine&) { tick_windows(); }
+void DebugMenu::tick(Engine& engine) {
+    m_map_culling = &engine.m_renderer.m_cull_map;
+    tick_windows();
+}
 
 void DebugMenu::tick_windows() {
     KEL_PROFILE_SCOPE("DebugMenu");
@@ -80,6 +84,7 @@ void DebugMenu::tick_windows() {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(colour.r, colour.g, colour.b, colour.a));
     ImGui::Text("FPS: %0.1f", double(fps));
     ImGui::PopStyleColor(1);
+    if (m_map_culling) ImGui::Checkbox("Cull", m_map_culling);
     ImGui::End();
 }
 

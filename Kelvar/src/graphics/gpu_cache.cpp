@@ -1,4 +1,6 @@
 // GPU copies of textures and meshes, found by resource id.
+#include <glm/common.hpp>
+
 #include "graphics/gl_includes.h"
 #include "graphics/vertex_buffer.h"
 #include "kel/core/log.h"
@@ -47,6 +49,17 @@ void Renderer::upload_mesh(ResourceHandle handle) {
     const MeshResource* mesh = m_resources->get<MeshResource>(handle);
     const GpuMesh gpu = upload_vertex_buffer(mesh->vertices, mesh->vertex_count);
     m_gpu_meshes[handle.id] = gpu;
+    // Its box, for skipping draws that nothing visible can show.
+    if (mesh->vertex_count == 0) {
+        m_mesh_bounds.erase(handle.id);
+    } else {
+        BoundingBox box{mesh->vertices[0].position, mesh->vertices[0].position};
+        for (std::uint64_t v = 1; v < mesh->vertex_count; ++v) {
+            box.mins = glm::min(box.mins, mesh->vertices[v].position);
+            box.maxs = glm::max(box.maxs, mesh->vertices[v].position);
+        }
+        m_mesh_bounds[handle.id] = box;
+    }
 }
 
 unsigned int Renderer::texture_name(std::uint32_t id) { return m_gpu_textures[id]; }
@@ -85,6 +98,7 @@ void Renderer::clear_map_data() {
     m_map_polygon_textures.clear();
     m_map_polygon_lightmap_rects.clear();
     m_map_polygon_vertex_counts.clear();
+    clear_map_culling();
 }
 
 }  // namespace kel

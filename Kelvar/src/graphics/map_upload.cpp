@@ -137,6 +137,7 @@ void Renderer::load_bsp(ResourceHandle handle) {
     }
 
     upload_map_geometry(map);
+    prepare_map_culling(map);
 
     for (std::uint64_t model = 1; model < map.m_num_models; ++model) {
         if (map.m_model_meshes[model].is_valid()) upload_mesh(map.m_model_meshes[model]);
@@ -171,6 +172,7 @@ void Renderer::upload_map_geometry(const BspResource& map) {
     std::vector<std::vector<MapVertex>> groups;
     std::vector<GLuint> group_textures;
     std::unordered_map<GLuint, std::size_t> group_of_texture;
+    m_map_face_ranges.assign(map.m_num_faces, MapFaceRange{});
 
     if (map.m_num_models > 0) {
         const bsp::Model& world = map.m_models[0];
@@ -211,6 +213,8 @@ void Renderer::upload_map_geometry(const BspResource& map) {
                 group_textures.push_back(texture);
             }
             std::vector<MapVertex>& group = groups[it->second];
+            m_map_face_ranges[std::size_t(face)] = {std::int32_t(it->second), std::int32_t(group.size()),
+                                                    std::int32_t(triangles.size())};
             for (const Vertex& v : triangles) {
                 group.push_back({v.position, v.normal, v.uv, transform,
                                  {std::uint16_t(rect.x), std::uint16_t(rect.y), std::uint16_t(rect.z),
@@ -227,6 +231,10 @@ void Renderer::upload_map_geometry(const BspResource& map) {
     for (std::size_t g = 0; g < groups.size(); ++g) {
         m_map_draws.push_back({group_textures[g], std::int32_t(vertices.size()), std::int32_t(groups[g].size())});
         vertices.insert(vertices.end(), groups[g].begin(), groups[g].end());
+    }
+    // Face ranges so far count from the start of their texture's run.
+    for (MapFaceRange& range : m_map_face_ranges) {
+        if (range.draw >= 0) range.first_vertex += m_map_draws[std::size_t(range.draw)].first_vertex;
     }
     m_map_vertex_count = vertices.size();
     m_map_geometry = upload_map_vertices(vertices);

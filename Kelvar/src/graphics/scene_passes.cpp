@@ -1,5 +1,6 @@
 // Renderer::tick: the passes of one frame, in their fixed order, then present.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -53,6 +54,9 @@ void Renderer::tick(float dt) {
                     m_point_lights.size() * sizeof(GpuPointLight));
     }
 
+    m_skipped_draws = 0;
+    m_skipped_shadow_maps = 0;
+    update_map_visibility();
     shadow_pass();
     frame_setup();
     debug_line_pass();
@@ -82,7 +86,12 @@ void Renderer::shadow_pass() {
     const glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 1200.0f);
     for (std::size_t i = 0; i < m_point_lights.size(); ++i) {
         const GpuPointLight& light = m_point_lights[i];
+        // A light that reaches no visible leaf lights no visible pixel: its map stays clear.
         if (light.shadow_index < 0.0f) continue;
+        if (!light_may_be_seen(light)) {
+            ++m_skipped_shadow_maps;
+            continue;
+        }
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
         glUseProgram(m_point_light_shadow_program.program);
@@ -167,15 +176,19 @@ void Renderer::map_pass() {
     m_frame_uniforms_data->material_flag_0 = 1;
     m_frame_uniforms_data->material_flag_1 = 0;
     send_frame_uniforms();
+    m_map_faces_drawn = 0;
     if (m_map_draws.empty()) return;
 
     glBindVertexArray(m_map_geometry.vertex_array);
     glBindTextureUnit(3, m_map_lightmap_atlas != 0 ? m_map_lightmap_atlas : texture_name(m_white_texture.id));
     const GLenum mode = primitive_mode(program);
-    for (const MapDraw& draw : m_map_draws) {
+    // One draw per surface texture over its index list, faces nearest first.
+    for (const MapDraw& draw : m_map_visible_draws) {
         glBindTextureUnit(0, draw.texture);
-        glDrawArrays(mode, draw.first_vertex, draw.vertex_count);
+        glDrawElements(mode, draw.vertex_count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(std::uintptr_t(draw.first_vertex) * sizeof(std::uint32_t)));
     }
+    m_map_faces_drawn = m_map_visible_face_count;
 }
 
 void Renderer::mesh_pass() {
@@ -185,6 +198,10 @@ void Renderer::mesh_pass() {
     const GLenum mode = primitive_mode(program);
     for (const MeshDraw& draw : m_mesh_draws) {
         m_frame_uniforms_data->model = object_transform(draw.position, draw.rotation, draw.scale);
+        if (!mesh_may_be_seen(draw.mesh, m_frame_uniforms_data->model)) {
+            ++m_skipped_draws;
+            continue;
+        }
         glBindVertexArray(mesh_buffers(draw.mesh.id).vertex_array);
         m_frame_uniforms_data->tint = draw.tint;
         m_frame_uniforms_data->is_map_geometry = 0.0f;
@@ -204,6 +221,10 @@ void Renderer::animated_quad_pass() {
     const GLuint program = m_quad_frame_program.program;
     for (const AnimatedQuad& quad : m_animated_quads) {
         m_frame_uniforms_data->model = object_transform(quad.position, quad.rotation, quad.scale);
+        if (!mesh_may_be_seen(quad.mesh, m_frame_uniforms_data->model)) {
+            ++m_skipped_draws;
+            continue;
+        }
         glBindVertexArray(mesh_buffers(quad.mesh.id).vertex_array);
         m_frame_uniforms_data->tint = glm::vec4(1.0f);
         send_frame_uniforms();

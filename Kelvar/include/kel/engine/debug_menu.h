@@ -1,6 +1,7 @@
 #pragma once
 // Developer overlay drawn with Dear ImGui over the presented picture: a
-// frame-rate counter at the top-right corner of the window, toggled with F4.
+// frame-rate counter at the top-right corner of the window, toggled with F4,
+// with a switch under it that turns the map's culling off for comparison.
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -28,7 +29,7 @@ public:
 
     void init(GLFWwindow* window);
     void begin_frame();
-    void tick(Engine& engine);  // the engine is not needed: same as tick_windows()
+    void tick(Engine& engine);  // tick_windows() with the renderer's culling switch
     void tick_windows();
     void end_frame();
 
@@ -37,6 +38,8 @@ public:
     bool m_show_fps = false;
     GLFWwindow* m_window = nullptr;
     std::int32_t m_fps_window_flags = 0x168;
+    // The renderer's map-culling switch, shown as a box under the counter (none: no box).
+    bool* m_map_culling = nullptr;
 };
 
 }  // namespace kel

@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "kel/graphics/map_visibility.h"
 #include "kel/graphics/render_records.h"
 #include "kel/graphics/uniform_blocks.h"
 #include "kel/resources/resource.h"
@@ -49,6 +50,19 @@ struct MapDraw {
     unsigned int texture = 0;
     std::int32_t first_vertex = 0;
     std::int32_t vertex_count = 0;
+};
+
+// Where a face's triangles lie in the map buffer: in the run of draw `draw`
+// (-1: the face has no triangles).
+struct MapFaceRange {
+    std::int32_t draw = -1;
+    std::int32_t first_vertex = 0;
+    std::int32_t vertex_count = 0;
+};
+
+struct BoundingBox {
+    glm::vec3 mins{0.0f};
+    glm::vec3 maxs{0.0f};
 };
 
 class Renderer {
@@ -152,6 +166,36 @@ public:
     std::vector<glm::ivec4> m_map_polygon_lightmap_rects;
     std::vector<std::uint64_t> m_map_polygon_vertex_counts;
 
+    // Culling. With m_cull_map set, the map pass draws only the faces the
+    // camera's leaf may see that lie in view, and meshes, sprites and shadow maps
+    // of lights that touch no visible leaf are skipped; unset, every face is drawn,
+    // in the same order.
+    bool m_cull_map = true;
+    MapCullTree m_map_cull_tree;
+    VisibleSet m_map_visible;
+    ViewFrustum m_map_frustum;
+    std::vector<MapFaceRange> m_map_face_ranges;  // by face index
+    // The visible faces' vertices as one index list per surface texture
+    // (first_vertex: the first index), rebuilt only when the view changes.
+    unsigned int m_map_index_buffer = 0;
+    std::vector<MapDraw> m_map_visible_draws;
+    std::vector<std::vector<std::uint32_t>> m_map_draw_indices;
+    std::vector<std::uint32_t> m_map_indices;
+    std::uint64_t m_map_visible_face_count = 0;
+    // Faces the last frame's map pass drew; mesh draws, animated quads and
+    // shadow maps it skipped because nothing visible could show them.
+    std::uint64_t m_map_faces_drawn = 0;
+    std::uint64_t m_skipped_draws = 0;
+    std::uint64_t m_skipped_shadow_maps = 0;
+    struct MapViewKey {
+        glm::mat4 view_projection{0.0f};
+        std::int32_t leaf = -1;
+        bool cull = false;
+        bool valid = false;
+    } m_map_view_key;
+    // Box of each uploaded mesh, by resource id.
+    std::map<std::uint32_t, BoundingBox> m_mesh_bounds;
+
     // Per-frame lists.
     std::vector<GpuPointLight> m_point_lights;
     std::int32_t m_shadow_caster_count = 0;
@@ -188,6 +232,12 @@ private:
     void create_shadow_targets();
     void clear_map_data();
     void upload_map_geometry(const class BspResource& map);
+    void prepare_map_culling(const class BspResource& map);
+    void clear_map_culling();
+    void update_map_visibility();
+    bool box_may_be_seen(const glm::vec3& mins, const glm::vec3& maxs) const;
+    bool mesh_may_be_seen(ResourceHandle mesh, const glm::mat4& model) const;
+    bool light_may_be_seen(const GpuPointLight& light) const;
     std::uint64_t mesh_vertex_count(ResourceHandle mesh) const;
     void scene_viewport() const;
 

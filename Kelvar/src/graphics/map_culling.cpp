@@ -1,0 +1,96 @@
+// What the map pass draws: the faces the camera may see, as one index list per
+// surface texture over the map buffer, and the tests that skip meshes, sprites
+// and shadow maps nothing visible can show.
+#include <algorithm>
+
+#include <glm/matrix.hpp>
+
+#include "graphics/gl_includes.h"
+#include "kel/core/profile.h"
+#include "kel/graphics/renderer.h"
+#include "kel/resources/bsp_resource.h"
+#include "kel/resources/mesh_resource.h"
+#include "kel/resources/resource_manager.h"
+
+namespace kel {
+
+void Renderer::prepare_map_culling(const BspResource& map) {
+    const std::string* path = m_resources->path_of(m_map);
+    build_map_cull_tree(map, path ? *path : std::string("map"), m_map_cull_tree);
+    glCreateBuffers(1, &m_map_index_buffer);
+    glVertexArrayElementBuffer(m_map_geometry.vertex_array, m_map_index_buffer);
+    m_map_draw_indices.assign(m_map_draws.size(), {});
+    m_map_view_key = {};
+}
+
+void Renderer::clear_map_culling() {
+    if (m_map_index_buffer != 0) glDeleteBuffers(1, &m_map_index_buffer);
+    m_map_index_buffer = 0;
+    m_map_cull_tree = MapCullTree{};
+    m_map_visible = VisibleSet{};
+    m_map_face_ranges.clear();
+    m_map_visible_draws.clear();
+    m_map_draw_indices.clear();
+    m_map_indices.clear();
+    m_map_visible_face_count = 0;
+    m_map_view_key = {};
+}
+
+void Renderer::update_map_visibility() {
+    KEL_PROFILE_SCOPE("CullBSP");
+    if (m_map_index_buffer == 0) return;
+    const glm::mat4 view_projection = m_projection * m_view;
+    const glm::vec3 camera = glm::vec3(glm::inverse(m_view)[3]);
+    const std::int32_t leaf = find_leaf(m_map_cull_tree, camera);
+    // The lists hold while the camera stays in its leaf with the same frustum.
+    if (m_map_view_key.valid && m_map_view_key.leaf == leaf && m_map_view_key.cull == m_cull_map &&
+        m_map_view_key.view_projection == view_projection)
+        return;
+    m_map_view_key = {view_projection, leaf, m_cull_map, true};
+    m_map_frustum = ViewFrustum::from_view_projection(view_projection);
+    collect_visible_faces(m_map_cull_tree, camera, m_cull_map ? &m_map_frustum : nullptr, m_map_visible);
+
+    // Draws may have been dropped since the upload (a benchmark that skips the map).
+    const std::size_t draws = std::min(m_map_draw_indices.size(), m_map_draws.size());
+    for (std::vector<std::uint32_t>& list : m_map_draw_indices) list.clear();
+    m_map_visible_face_count = 0;
+    for (const std::uint32_t face : m_map_visible.faces) {
+        if (face >= m_map_face_ranges.size()) continue;
+        const MapFaceRange& range = m_map_face_ranges[face];
+        if (range.draw < 0 || std::size_t(range.draw) >= draws) continue;
+        std::vector<std::uint32_t>& list = m_map_draw_indices[std::size_t(range.draw)];
+        for (std::int32_t v = 0; v < range.vertex_count; ++v) list.push_back(std::uint32_t(range.first_vertex + v));
+        ++m_map_visible_face_count;
+    }
+    m_map_indices.clear();
+    m_map_visible_draws.clear();
+    for (std::size_t d = 0; d < draws; ++d) {
+        const std::vector<std::uint32_t>& list = m_map_draw_indices[d];
+        if (list.empty()) continue;
+        m_map_visible_draws.push_back({m_map_draws[d].texture, std::int32_t(m_map_indices.size()), std::int32_t(list.size())});
+        m_map_indices.insert(m_map_indices.end(), list.begin(), list.end());
+    }
+    glNamedBufferData(m_map_index_buffer, GLsizeiptr(m_map_indices.size() * sizeof(std::uint32_t)),
+                      m_map_indices.data(), GL_DYNAMIC_DRAW);
+}
+
+bool Renderer::box_may_be_seen(const glm::vec3& mins, const glm::vec3& maxs) const {
+    if (!m_cull_map || !m_map_cull_tree.usable() || !m_map_view_key.valid || m_map_visible.everything) return true;
+    if (m_map_frustum.box_outside(mins, maxs, 1.0f)) return false;
+    return box_touches_visible_leaf(m_map_cull_tree, m_map_visible, mins, maxs);
+}
+
+bool Renderer::mesh_may_be_seen(ResourceHandle mesh, const glm::mat4& model) const {
+    const auto it = m_mesh_bounds.find(mesh.id);
+    if (it == m_mesh_bounds.end()) return true;
+    glm::vec3 mins, maxs;
+    transform_box(model, it->second.mins, it->second.maxs, mins, maxs);
+    return box_may_be_seen(mins, maxs);
+}
+
+bool Renderer::light_may_be_seen(const GpuPointLight& light) const {
+    const glm::vec3 reach(std::max(light.colour_range.w, 0.0f));
+    return box_may_be_seen(light.position - reach, light.position + reach);
+}
+
+}  // namespace kel
