@@ -18,25 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "editor_files.h"
 #include "fgd_reader.h"
 #include "read_keys.h"
 
 namespace editor {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
-
-const fs::path kRoot = VORN_SOURCE_DIR;
-const fs::path kEditorDir = kRoot / "tools/trenchbroom/Vorn";  // copied to the editor's games folder
-const fs::path kGameDir = kRoot / "Vorn";                       // the game path set in the editor
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 const FgdFile& fgd() {
     static const FgdFile file = [] {
@@ -48,11 +37,7 @@ const FgdFile& fgd() {
     return file;
 }
 
-json game_config() {
-    const json config = json::parse(read_file(kEditorDir / "GameConfig.cfg"), nullptr, false);
-    EXPECT_FALSE(config.is_discarded()) << "GameConfig.cfg is not valid JSON";
-    return config.is_discarded() ? json::object() : config;
-}
+json game_config() { return read_json(kEditorDir / "GameConfig.cfg"); }
 
 std::optional<double> number(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -331,8 +316,13 @@ TEST(EditorGameConfig, TagsMatchTheTriggerClassesAndTheTexturesTheToolsTreatSpec
         }
         EXPECT_EQ(matches, 1);
     }
-    for (const json& tag : config["tags"]["brushface"])
+    for (const json& tag : config["tags"]["brushface"]) {
         EXPECT_TRUE(tag_names.insert(tag.value("name", "")).second) << "tag name used twice: " << tag;
+        // A designer picks these textures by name from the archive.
+        const std::string pattern = tag.value("pattern", "");
+        EXPECT_TRUE(std::any_of(wad.begin(), wad.end(), [&](const std::string& n) { return glob_matches(pattern, n); }))
+            << "no texture of start.wad matches the tag " << tag;
+    }
     EXPECT_FALSE(glob_matches(R"(\**)", "water1")) << "the liquid pattern must need the leading *";
 }
 
