@@ -9,15 +9,9 @@
 #include "palette.h"
 #include "pixel_font.h"
 #include "rng.h"
+#include "world_texture.h"
 
 namespace art {
-
-namespace {
-
-struct WorldTexture {
-    std::string name;   // at most 15 characters
-    Image image;        // width and height multiples of 16
-};
 
 void noise_fill(Image& im, Ramp r, int base, int spread, std::uint32_t seed) {
     for (int y = 0; y < im.height(); ++y)
@@ -26,6 +20,8 @@ void noise_fill(Image& im, Ramp r, int base, int spread, std::uint32_t seed) {
             im.set(x, y, ramp(r, base + static_cast<int>(std::lround((n - 0.5f) * 2.0f * spread))));
         }
 }
+
+namespace {
 
 Image bricks() {
     Image im(64, 64);
@@ -165,14 +161,6 @@ Image step_edge() {
     return im;
 }
 
-Image trigger() {
-    Image im(32, 32, ramp(kOrange, 8));
-    TextStyle s;
-    s.colour = ramp(kGrey, 0);
-    draw_text_centred(im, 16, 12, "TRIG", s);
-    return im;
-}
-
 std::vector<WorldTexture> world_textures() {
     std::vector<WorldTexture> t;
     t.push_back({"wall_brick", bricks()});
@@ -185,7 +173,7 @@ std::vector<WorldTexture> world_textures() {
     t.push_back({"crate", crate()});
     t.push_back({"tech_panel", tech_panel()});
     t.push_back({"step_edge", step_edge()});
-    t.push_back({"trigger", trigger()});
+    for (auto& special : special_textures()) t.push_back(std::move(special));
     for (auto& w : t) quantise(w.image);
     return t;
 }

@@ -16,6 +16,7 @@ namespace mapc {
 namespace {
 
 using test::compile_fixture;
+using test::contents_at;
 using test::face_normal;
 using test::face_polygon;
 using test::face_texture;
@@ -83,18 +84,6 @@ void expect_well_formed(const BspData& bsp) {
     }
     EXPECT_EQ(next_face, bsp.faces.size());
     for (const auto& e : bsp.edges) ASSERT_LT(e.v[0], bsp.vertices.size());
-}
-
-// Which leaf of model 0 holds a point.
-std::int32_t contents_at(const BspData& bsp, Vec3 p) {
-    int ref = bsp.models[0].head_nodes[0];
-    while (ref >= 0) {
-        const auto& node = bsp.nodes[static_cast<size_t>(ref)];
-        const auto& pl = bsp.planes[static_cast<size_t>(node.plane)];
-        const double d = dot(p, Vec3{pl.normal[0], pl.normal[1], pl.normal[2]}) - pl.distance;
-        ref = node.children[d >= 0 ? 0 : 1];
-    }
-    return bsp.leaves[static_cast<size_t>(-1 - ref)].contents;
 }
 
 TEST(FixtureCompile, EveryFixtureIsWellFormedAndHasNoHiddenFaces) {

@@ -25,6 +25,7 @@ namespace mapc {
 namespace {
 
 namespace fs = std::filesystem;
+using test::hull_contents;
 
 std::string box(double x0, double y0, double z0, double x1, double y1, double z1, const char* tex = "wall") {
     return test::box_brush(x0, y0, z0, x1, y1, z1, tex);
@@ -210,17 +211,6 @@ TEST(QbspBrushes, AMapWhoseEntitiesAreAllInsideSolidSaysSo) {
 
 // ---- clip hulls ----------------------------------------------------------------------------------
 
-// Contents at a point in clip hull `hull` (1 or 2) of model 0, as other tools trace it.
-std::int32_t hull_contents(const BspData& bsp, int hull, Vec3 p) {
-    int ref = bsp.models[0].head_nodes[hull];
-    for (int steps = 0; ref >= 0 && steps < 100000; ++steps) {
-        const auto& node = bsp.clipnodes[static_cast<size_t>(ref)];
-        const auto& pl = bsp.planes[static_cast<size_t>(node.plane)];
-        const double d = dot(p, Vec3{pl.normal[0], pl.normal[1], pl.normal[2]}) - pl.distance;
-        ref = node.children[d >= 0 ? 0 : 1];
-    }
-    return ref;
-}
 
 TEST(QbspClipHulls, HullsOneAndTwoAreTheSolidsGrownByThePlayerAndLargeMonsterBoxes) {
     // Room 0..512 x 0..512 x 0..256 with a clip brush (drawn nowhere, blocks movement) in it.

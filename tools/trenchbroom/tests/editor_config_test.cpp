@@ -18,25 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "editor_files.h"
 #include "fgd_reader.h"
 #include "read_keys.h"
 
 namespace editor {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
-
-const fs::path kRoot = VORN_SOURCE_DIR;
-const fs::path kEditorDir = kRoot / "tools/trenchbroom/Vorn";  // copied to the editor's games folder
-const fs::path kGameDir = kRoot / "Vorn";                       // the game path set in the editor
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 const FgdFile& fgd() {
     static const FgdFile file = [] {
@@ -48,11 +37,7 @@ const FgdFile& fgd() {
     return file;
 }
 
-json game_config() {
-    const json config = json::parse(read_file(kEditorDir / "GameConfig.cfg"), nullptr, false);
-    EXPECT_FALSE(config.is_discarded()) << "GameConfig.cfg is not valid JSON";
-    return config.is_discarded() ? json::object() : config;
-}
+json game_config() { return read_json(kEditorDir / "GameConfig.cfg"); }
 
 std::optional<double> number(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -121,20 +106,72 @@ std::set<std::string> wad_texture_names(const fs::path& path) {
     return names;
 }
 
-// Every string literal that `pattern`'s first group captures in the C++ files below `dir`,
-// with the file and line it was found at.
+// How the code names keys and classes: the first group of each pattern holds one string literal or
+// a braced list of them. The game reads keys through its property accessors; the map tools through
+// entity_value, a parsed entity's value() and number_of, which takes the first of several
+// spellings that holds a number.
+const std::regex kGameKeyReads(
+    R"re((?:(?:get_property_or|get_property|has_property)\(|number_or\([^,()]*,)\s*("[^"]*"))re");
+const std::regex kToolKeyReads(
+    R"re((?:(?:entity_value\([^,()]*,|\.value\()\s*|number_of\([^,()]*,\s*)(\{[^}]*\}|"[^"]*"))re");
+const std::regex kClassNames(R"re((?:register_spawner\(|\b(?:classname(?:\(\))?|cls)\s*[!=]=)\s*("[^"]*"))re");
+
+// The string literals inside the first group of every match of `pattern` in `text`, each with the
+// line it starts on.
+std::vector<std::pair<std::string, long>> names_in_text(const std::string& text, const std::regex& pattern) {
+    static const std::regex literal(R"re("([^"]*)")re");
+    std::vector<std::pair<std::string, long>> found;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), pattern); m != std::sregex_iterator(); ++m) {
+        const std::string group = (*m)[1].str();
+        const auto group_start = text.begin() + m->position(1);
+        for (auto l = std::sregex_iterator(group.begin(), group.end(), literal); l != std::sregex_iterator(); ++l) {
+            const auto line = std::count(text.begin(), group_start + l->position(), '\n') + 1;
+            found.emplace_back((*l)[1].str(), static_cast<long>(line));
+        }
+    }
+    return found;
+}
+
+// Every name `pattern` finds in the C++ files below `dir`, with the file and line it was found at.
 std::multimap<std::string, std::string> names_in_code(const fs::path& dir, const std::regex& pattern) {
     std::multimap<std::string, std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
-        const std::string text = read_file(entry.path());
-        for (auto m = std::sregex_iterator(text.begin(), text.end(), pattern); m != std::sregex_iterator(); ++m) {
-            const auto line = std::count(text.begin(), text.begin() + m->position(), '\n') + 1;
-            found.emplace((*m)[1].str(), fs::relative(entry.path(), kRoot).string() + ":" + std::to_string(line));
-        }
+        for (const auto& [name, line] : names_in_text(read_file(entry.path()), pattern))
+            found.emplace(name, fs::relative(entry.path(), kRoot).string() + ":" + std::to_string(line));
     }
     return found;
+}
+
+// The scan on the ways the code reads keys, so that a reading it cannot see shows up here rather
+// than as a key silently missing from the definitions.
+TEST(EditorEntityDefinitions, KeyScanFindsEveryWayTheCodeReadsAKey) {
+    const struct {
+        const char* code;
+        const std::regex& pattern;
+        std::vector<std::pair<std::string, long>> names;
+    } cases[] = {
+        {R"(int t = e.get_property_or("Type", 0);)", kGameKeyReads, {{"Type", 1}}},
+        {R"(if (e.has_property("IsLocked")) x = number_or(e, "Drop", -1);)", kGameKeyReads,
+         {{"IsLocked", 1}, {"Drop", 1}}},
+        {R"(const std::string o = entity_value(e, "origin", "0 0 0");)", kToolKeyReads, {{"origin", 1}}},
+        {R"(e.value("wad"))", kToolKeyReads, {{"wad", 1}}},
+        {R"(if (number_of(e, {"_dirtdepth"}, v) && v > 0) depth = v;)", kToolKeyReads, {{"_dirtdepth", 1}}},
+        {"if (number_of(e, {\"_minlight\", \"light\"}, v)) {}", kToolKeyReads, {{"_minlight", 1}, {"light", 1}}},
+        {"x;\nnumber_of(entity,\n          {\"_cone\",\n           \"angle\"}, cone);", kToolKeyReads,
+         {{"_cone", 3}, {"angle", 4}}},
+        // The accessor's own definition names no key.
+        {"bool number_of(const EntityKeys& e, std::initializer_list<const char*> keys, double& out) {\n"
+         "    for (const char* k : keys) if (parse_number(entity_value(e, k), out)) return true;",
+         kToolKeyReads, {}},
+        {R"(if (cls == "worldspawn") {} register_spawner("turret", spawn);)", kClassNames,
+         {{"worldspawn", 1}, {"turret", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(names_in_text(c.code, c.pattern), c.names);
+    }
 }
 
 TEST(EditorEntityDefinitions, FollowTheEditorsRules) {
@@ -192,18 +229,13 @@ TEST(EditorEntityDefinitions, ReadKeyTableHasEveryKeyAndClassTheCodeNames) {
         classes.insert(std::string(c.name));
         for (const ReadKey& k : c.keys) keys.insert(std::string(k.name));
     }
-    const std::regex game_keys(
-        R"re((?:(?:get_property_or|get_property|has_property)\(|number_or\([^,()]*,)\s*"([^"]*)")re");
-    const std::regex tool_keys(R"re((?:entity_value\([^,()]*,|\.value\()\s*"([^"]*)")re");
-    const std::regex class_names(R"re((?:register_spawner\(|\b(?:classname(?:\(\))?|cls)\s*[!=]=)\s*"([^"]*)")re");
-
-    std::multimap<std::string, std::string> read_keys = names_in_code(kGameDir / "src", game_keys);
-    read_keys.merge(names_in_code(kRoot / "tools/map_compiler/src", tool_keys));
-    std::multimap<std::string, std::string> read_classes = names_in_code(kGameDir / "src", class_names);
-    read_classes.merge(names_in_code(kRoot / "tools/map_compiler/src", class_names));
+    std::multimap<std::string, std::string> read_keys = names_in_code(kGameDir / "src", kGameKeyReads);
+    read_keys.merge(names_in_code(kRoot / "tools/map_compiler/src", kToolKeyReads));
+    std::multimap<std::string, std::string> read_classes = names_in_code(kGameDir / "src", kClassNames);
+    read_classes.merge(names_in_code(kRoot / "tools/map_compiler/src", kClassNames));
 
     // Known names, so that a scan that no longer fits the code fails instead of finding nothing.
-    EXPECT_TRUE(read_keys.count("Type") && read_keys.count("light"))
+    EXPECT_TRUE(read_keys.count("Type") && read_keys.count("light") && read_keys.count("_dirtdepth"))
         << "the key scan misses known keys: match its patterns to how the code reads keys";
     EXPECT_TRUE(read_classes.count("set_fog") && read_classes.count("worldspawn"))
         << "the class scan misses known classes: match its patterns to how the code names classes";
@@ -242,7 +274,7 @@ TEST(EditorGameConfig, IsVersion9JsonNamingOnlyFilesThatExist) {
 
     std::set<std::string> tools;
     for (const json& t : config["compilationTools"]) tools.insert(t.value("name", ""));
-    EXPECT_EQ(tools, (std::set<std::string>{"qbsp", "light"}));
+    EXPECT_EQ(tools, (std::set<std::string>{"qbsp", "vis", "light"}));
 }
 
 TEST(EditorGameConfig, TagsMatchTheTriggerClassesAndTheTexturesTheToolsTreatSpecially) {
@@ -284,8 +316,13 @@ TEST(EditorGameConfig, TagsMatchTheTriggerClassesAndTheTexturesTheToolsTreatSpec
         }
         EXPECT_EQ(matches, 1);
     }
-    for (const json& tag : config["tags"]["brushface"])
+    for (const json& tag : config["tags"]["brushface"]) {
         EXPECT_TRUE(tag_names.insert(tag.value("name", "")).second) << "tag name used twice: " << tag;
+        // A designer picks these textures by name from the archive.
+        const std::string pattern = tag.value("pattern", "");
+        EXPECT_TRUE(std::any_of(wad.begin(), wad.end(), [&](const std::string& n) { return glob_matches(pattern, n); }))
+            << "no texture of start.wad matches the tag " << tag;
+    }
     EXPECT_FALSE(glob_matches(R"(\**)", "water1")) << "the liquid pattern must need the leading *";
 }
 

@@ -51,7 +51,11 @@ inline const std::vector<ReadClass> kReadClasses = {
       {"_sunlight", KeyType::Number, "0"},
       {"_sun_mangle", KeyType::Text, "0 -90 0"},
       {"_sunlight_mangle", KeyType::Text, "0 -90 0"},
-      {"_dirt", KeyType::Integer, "0"}}},
+      {"_dirt", KeyType::Integer, "0"},
+      {"_dirtdepth", KeyType::Number, "128"},
+      {"_dirtscale", KeyType::Number, "1"},
+      {"_dirtgain", KeyType::Number, "1"},
+      {"_dirtangle", KeyType::Number, "88"}}},
     // qbsp merges these into the world; light keeps their minimum light.
     {"func_group", true, with_min_light({})},
     {"func_detail", true, with_min_light({})},

@@ -174,6 +174,28 @@ std::vector<int> styles_at(const BspData& bsp, Vec3 p, Vec3 normal) {
     return {styles[0], styles[1], styles[2], styles[3]};
 }
 
+std::int32_t contents_at(const BspData& bsp, Vec3 p) {
+    int ref = bsp.models[0].head_nodes[0];
+    while (ref >= 0) {
+        const auto& node = bsp.nodes[static_cast<size_t>(ref)];
+        const auto& pl = bsp.planes[static_cast<size_t>(node.plane)];
+        const double d = dot(p, Vec3{pl.normal[0], pl.normal[1], pl.normal[2]}) - pl.distance;
+        ref = node.children[d >= 0 ? 0 : 1];
+    }
+    return bsp.leaves[static_cast<size_t>(-1 - ref)].contents;
+}
+
+std::int32_t hull_contents(const BspData& bsp, int hull, Vec3 p) {
+    int ref = bsp.models[0].head_nodes[hull];
+    for (int steps = 0; ref >= 0 && steps < 100000; ++steps) {
+        const auto& node = bsp.clipnodes[static_cast<size_t>(ref)];
+        const auto& pl = bsp.planes[static_cast<size_t>(node.plane)];
+        const double d = dot(p, Vec3{pl.normal[0], pl.normal[1], pl.normal[2]}) - pl.distance;
+        ref = node.children[d >= 0 ? 0 : 1];
+    }
+    return ref;
+}
+
 Winding face_polygon(const BspData& bsp, size_t face) {
     const auto& f = bsp.faces[face];
     Winding w;

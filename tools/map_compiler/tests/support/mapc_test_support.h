@@ -42,6 +42,11 @@ int light_at(const BspData& bsp, Vec3 p, Vec3 normal, int slot = 0);
 // The styles of the world face holding the point (255 = unused slot).
 std::vector<int> styles_at(const BspData& bsp, Vec3 p, Vec3 normal);
 
+// The contents of the leaf of model 0 holding a point.
+std::int32_t contents_at(const BspData& bsp, Vec3 p);
+// Contents at a point in clip hull `hull` (1 or 2) of model 0, as other tools trace it.
+std::int32_t hull_contents(const BspData& bsp, int hull, Vec3 p);
+
 // A face's polygon from its surface edges, in file order.
 Winding face_polygon(const BspData& bsp, size_t face);
 // A face's outward normal (its plane, flipped when side is set).
