@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "lighting.h"
+#include "support/bsp_writer.h"
 #include "support/test_paths.h"
 
 extern char** environ;
@@ -172,6 +173,13 @@ std::vector<int> styles_at(const BspData& bsp, Vec3 p, Vec3 normal) {
     if (f < 0) return {};
     const auto& styles = bsp.faces[static_cast<size_t>(f)].styles;
     return {styles[0], styles[1], styles[2], styles[3]};
+}
+
+void write_engine_palette(const std::filesystem::path& game_dir) {
+    std::filesystem::create_directories(game_dir / "assets/maps");
+    kel::test::WadWriter start;
+    start.add_palette("palette", std::vector<std::uint8_t>(768, 128));
+    start.write((game_dir / "assets/maps/start.wad").string());
 }
 
 Winding face_polygon(const BspData& bsp, size_t face) {

@@ -42,6 +42,10 @@ int light_at(const BspData& bsp, Vec3 p, Vec3 normal, int slot = 0);
 // The styles of the world face holding the point (255 = unused slot).
 std::vector<int> styles_at(const BspData& bsp, Vec3 p, Vec3 normal);
 
+// Writes "assets/maps/start.wad" under game_dir holding a grey palette: the engine reads its
+// palette from there, relative to the working directory, when it loads a compiled map.
+void write_engine_palette(const std::filesystem::path& game_dir);
+
 // A face's polygon from its surface edges, in file order.
 Winding face_polygon(const BspData& bsp, size_t face);
 // A face's outward normal (its plane, flipped when side is set).
