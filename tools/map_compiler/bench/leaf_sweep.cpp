@@ -1,7 +1,8 @@
 // mapc_leafsweep: compiles pillar fields across pitches and sets of heights and prints a table
 // of the leaves our qbsp makes, and leaves per pillar. Fields too large for the version-29
 // limits are still counted (the tree is built before the limits are checked).
-//   mapc_leafsweep [pillar count] [--ceiling N] [--seed N]
+//   mapc_leafsweep [pillar count] [--ceiling N] [--seed N] [--pitch-step N]
+// Pitches run from 48 to 128 units in steps of --pitch-step (16).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,17 +20,19 @@ struct Args {
     int count = 4900;
     int ceiling = 384;
     std::uint64_t seed = 1;
+    int pitch_step = 16;
 };
 
 bool parse_args(int argc, char** argv, Args& args) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         char* end = nullptr;
-        if ((a == "--ceiling" || a == "--seed") && i + 1 < argc) {
+        if ((a == "--ceiling" || a == "--seed" || a == "--pitch-step") && i + 1 < argc) {
             const long long v = std::strtoll(argv[++i], &end, 10);
-            if (*end != '\0' || v < 1) return false;
+            if (*end != '\0' || v < 1 || v > 65536) return false;
             if (a == "--ceiling") args.ceiling = static_cast<int>(v);
-            else args.seed = static_cast<std::uint64_t>(v);
+            else if (a == "--seed") args.seed = static_cast<std::uint64_t>(v);
+            else args.pitch_step = static_cast<int>(v);
         } else {
             const long long v = std::strtoll(argv[i], &end, 10);
             if (*end != '\0' || v < 1 || v > 100000) return false;
@@ -50,10 +53,11 @@ std::string join(const std::vector<int>& values) {
 int main(int argc, char** argv) {
     Args args;
     if (!parse_args(argc, argv, args)) {
-        std::fprintf(stderr, "usage: mapc_leafsweep [pillar count] [--ceiling N] [--seed N]\n");
+        std::fprintf(stderr, "usage: mapc_leafsweep [pillar count] [--ceiling N] [--seed N] [--pitch-step N]\n");
         return 2;
     }
-    const std::vector<int> pitches = {48, 64, 80, 96, 112, 128};
+    std::vector<int> pitches;
+    for (int pitch = 48; pitch <= 128; pitch += args.pitch_step) pitches.push_back(pitch);
     const std::vector<std::vector<int>> height_sets = {{64, 96, 128, 160}, {64}, {160}, {64, 160}};
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mapc_leafsweep";
     std::filesystem::create_directories(dir);

@@ -40,7 +40,7 @@ struct Maze {
 };
 
 // Faces our compiler makes per room, on average (measured on the generated mazes).
-inline constexpr int kFacesPerRoom = 40;
+inline constexpr int kFacesPerRoom = 60;
 
 // False with a message when the maze would not fit the world's coordinates.
 bool plan_maze(const MazeOptions& options, Maze& maze, std::string& error);
