@@ -38,7 +38,13 @@ fi
 # What this build offers: each is used when present and shown as "-" when not.
 usage="$("$build/tools/mapview/mapview" 2>&1 || true)"
 has_no_cull=""; grep -q -- '--no-cull' <<<"$usage" && has_no_cull=1
-vis_tool=""; [ -x "$tools/vis" ] && vis_tool="$tools/vis"
+vis_tool=""; vis_fast=()
+if [ -x "$tools/vis" ]; then
+  vis_tool="$tools/vis"
+  # Its fast mode, as its usage text names it (the game's compile step uses that mode).
+  vis_usage="$("$vis_tool" 2>&1 || true)"
+  if grep -q -- '--fast' <<<"$vis_usage"; then vis_fast=(--fast); elif grep -q -- '-fast' <<<"$vis_usage"; then vis_fast=(-fast); fi
+fi
 game_usage="$("$build/tools/gamebench/gamebench" --help 2>&1 || true)"
 has_game_map=""; grep -q -- '--map' <<<"$game_usage" && has_game_map=1
 
@@ -150,7 +156,7 @@ print_row() {
   game_load "$bsp"
   # shellcheck disable=SC2059
   printf "$row_format" "$label" "$faces" "$leaves" "$layout" "$drawn" "$fps_med/$fps_min" "$(ratio "$fps_med" "$f0")" \
-    "$nocull_med/$nocull_min" "$load_ms" "$upload_ms" "$qbsp_s" "$vis_s" "$light_s" "$game_split"
+    "$nocull_med/$nocull_min" "$load_ms" "$upload_ms" "$qbsp_s" "$vis_s" "$light_s" "$game_split${note:+ $note}"
 }
 
 # A row for a map whose compile failed: what the tool said.
@@ -163,10 +169,15 @@ print_failed_row() {  # label, qbsp s, reason
 compile_map() {
   local map="$1" bsp="${1%.map}.bsp"
   qbsp_s="$(timed "$tools/qbsp" "$map" "$bsp")"
-  vis_s="-"; light_s="-"
+  vis_s="-"; light_s="-"; note=""
   [ "$qbsp_s" = fail ] && return 0
-  if [ -n "$vis_tool" ]; then vis_s="$(timed "$vis_tool" -fast "$bsp")"; fi
+  if [ -n "$vis_tool" ]; then
+    vis_s="$(timed "$vis_tool" "${vis_fast[@]+"${vis_fast[@]}"}" "$bsp")"
+    [ "$vis_s" = fail ] && note="(vis: $(cat "$work/last_error"))"
+  fi
   light_s="$(timed "$tools/light" "$bsp")"
+  if [ "$light_s" = fail ]; then note="${note:+$note }(light: $(cat "$work/last_error"))"; fi
+  return 0
 }
 
 # F0: start.bsp with no map pass, median of the four headings.
@@ -218,6 +229,7 @@ if [ -d "$real" ]; then
   for map in LQ_greenwood.bsp lq_fw1.bsp lqdm13_a3.bsp; do
     [ -f "$real/$map" ] || continue
     # Their own builds: compiled elsewhere, so no compile times.
+    note=""
     print_row "$map" "$real/$map" - - - bash "$root/scripts/mapview_real.sh" "$map" "$work/frame.png"
   done
 else
