@@ -1,12 +1,17 @@
 // mapc_leafsweep: compiles pillar fields across pitches and sets of heights and prints a table
 // of the leaves our qbsp makes, and leaves per pillar. Fields too large for the version-29
 // limits are still counted (the tree is built before the limits are checked).
-//   mapc_leafsweep [pillar count] [--ceiling N] [--seed N] [--pitch-step N]
-// Pitches run from 48 to 128 units in steps of --pitch-step (16).
+//   mapc_leafsweep [pillar count] [--ceiling N] [--seed N] [--pitch-step N] [--mixed-only]
+//                  [--sources a.map ...]
+// Pitches run from 48 to 128 units in steps of --pitch-step (16); --mixed-only keeps to the
+// heights 64, 96, 128 and 160. --sources also reports the nodes and leaves of map sources (their
+// texture archives are not needed: textures do not change the tree).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,13 +26,20 @@ struct Args {
     int ceiling = 384;
     std::uint64_t seed = 1;
     int pitch_step = 16;
+    bool mixed_only = false;
+    std::vector<std::string> sources;
 };
 
 bool parse_args(int argc, char** argv, Args& args) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         char* end = nullptr;
-        if ((a == "--ceiling" || a == "--seed" || a == "--pitch-step") && i + 1 < argc) {
+        if (a == "--mixed-only") {
+            args.mixed_only = true;
+        } else if (a == "--sources") {
+            while (i + 1 < argc && argv[i + 1][0] != '-') args.sources.push_back(argv[++i]);
+            if (args.sources.empty()) return false;
+        } else if ((a == "--ceiling" || a == "--seed" || a == "--pitch-step") && i + 1 < argc) {
             const long long v = std::strtoll(argv[++i], &end, 10);
             if (*end != '\0' || v < 1 || v > 65536) return false;
             if (a == "--ceiling") args.ceiling = static_cast<int>(v);
@@ -53,12 +65,14 @@ std::string join(const std::vector<int>& values) {
 int main(int argc, char** argv) {
     Args args;
     if (!parse_args(argc, argv, args)) {
-        std::fprintf(stderr, "usage: mapc_leafsweep [pillar count] [--ceiling N] [--seed N] [--pitch-step N]\n");
+        std::fprintf(stderr, "usage: mapc_leafsweep [pillar count] [--ceiling N] [--seed N] [--pitch-step N] [--mixed-only]\n"
+                     "                      [--sources a.map ...]\n");
         return 2;
     }
     std::vector<int> pitches;
     for (int pitch = 48; pitch <= 128; pitch += args.pitch_step) pitches.push_back(pitch);
-    const std::vector<std::vector<int>> height_sets = {{64, 96, 128, 160}, {64}, {160}, {64, 160}};
+    std::vector<std::vector<int>> height_sets = {{64, 96, 128, 160}, {64}, {160}, {64, 160}};
+    if (args.mixed_only) height_sets.resize(1);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mapc_leafsweep";
     std::filesystem::create_directories(dir);
     if (!genmap::write_texture_archive((dir / genmap::kArchiveName).string(), genmap::bench_textures())) {
@@ -101,6 +115,21 @@ int main(int argc, char** argv) {
                         ok ? "" : "  (over the version-29 limits)");
             std::fflush(stdout);
         }
+    }
+    for (const std::string& source : args.sources) {
+        std::ifstream in(source, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        mapc::BspData bsp;
+        mapc::CompileStats stats;
+        std::string error;
+        if (!in || !mapc::compile_map_text(text.str(), source, bsp, stats, error)) {
+            std::fprintf(stderr, "mapc_leafsweep: %s: %s\n", source.c_str(), in ? error.c_str() : "cannot be read");
+            ++failures;
+            continue;
+        }
+        std::printf("%s: %zu nodes, %zu leaves, %zu faces\n", source.c_str(), bsp.nodes.size(), bsp.leaves.size(),
+                    bsp.faces.size());
     }
     return failures ? 1 : 0;
 }
