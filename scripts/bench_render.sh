@@ -48,17 +48,21 @@ fi
 game_usage="$("$build/tools/gamebench/gamebench" --help 2>&1 || true)"
 has_game_map=""; grep -q -- '--map' <<<"$game_usage" && has_game_map=1
 
-# Seconds a command took, or "fail" (its last line of output goes to $work/last_error).
+# Seconds a command took; "fail(seconds)" when it failed, its last line of output (or its exit
+# status) in $work/last_error.
 timed() {
-  local start end
+  local start end status=0 seconds
   start=$(date +%s%N)
-  if "$@" >"$work/tool.log" 2>&1; then
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN { printf "%.2f", ns / 1e9 }'
-  else
-    grep -v '^\s*$' "$work/tool.log" | tail -1 >"$work/last_error"
-    echo fail
+  "$@" >"$work/tool.log" 2>&1 || status=$?
+  end=$(date +%s%N)
+  seconds="$(awk -v ns=$((end - start)) 'BEGIN { printf "%.2f", ns / 1e9 }')"
+  if [ "$status" = 0 ]; then
+    echo "$seconds"
+    return 0
   fi
+  grep -v '^\s*$' "$work/tool.log" | tail -1 >"$work/last_error"
+  [ -s "$work/last_error" ] || echo "${1##*/} exited with status $status" >"$work/last_error"
+  echo "fail($seconds)"
 }
 
 # Faces, leaves and layout read from the file's header (version 29 or BSP2).
@@ -138,7 +142,7 @@ game_load() {  # <bsp>
   game_split="$(sed -E 's/.*read ([0-9.]+) ms.*upload ([0-9.]+) ms.*collision ([0-9.]+) ms.*entities ([0-9.]+) ms.*/\1\/\2\/\3\/\4/' <<<"$line")"
 }
 
-row_format='%-24s %7s %7s %-5s %7s %13s %6s %13s %8s %8s %7s %6s %7s %s\n'
+row_format='%-24s %7s %7s %-5s %7s %13s %6s %13s %8s %8s %12s %6s %12s %s\n'
 print_header() {
   # shellcheck disable=SC2059
   printf "$row_format" map faces leaves fmt drawn "fps med/worst" "xF0" "no-cull m/w" "load ms" "upld ms" \
@@ -170,13 +174,13 @@ compile_map() {
   local map="$1" bsp="${1%.map}.bsp"
   qbsp_s="$(timed "$tools/qbsp" "$map" "$bsp")"
   vis_s="-"; light_s="-"; note=""
-  [ "$qbsp_s" = fail ] && return 0
+  [[ $qbsp_s == fail* ]] && return 0
   if [ -n "$vis_tool" ]; then
     vis_s="$(timed "$vis_tool" "${vis_fast[@]+"${vis_fast[@]}"}" "$bsp")"
-    [ "$vis_s" = fail ] && note="(vis: $(cat "$work/last_error"))"
+    [[ $vis_s == fail* ]] && note="(vis: $(cat "$work/last_error"))"
   fi
   light_s="$(timed "$tools/light" "$bsp")"
-  if [ "$light_s" = fail ]; then note="${note:+$note }(light: $(cat "$work/last_error"))"; fi
+  if [[ $light_s == fail* ]]; then note="${note:+$note }(light: $(cat "$work/last_error"))"; fi
   return 0
 }
 
@@ -200,7 +204,7 @@ for size in $sizes; do
   map="$work/maze_$size/maze.map"
   "$genmap" "$map" maze --size "$size" >/dev/null
   compile_map "$map"
-  if [ "$qbsp_s" = fail ]; then
+  if [[ $qbsp_s == fail* ]]; then
     print_failed_row "maze $size" "$qbsp_s" "$(cat "$work/last_error")"
     continue
   fi
@@ -216,7 +220,7 @@ for field in "p96:4900" "p64mixed:4900 --pitch 64 --heights 64,96,128,160 --ceil
   # shellcheck disable=SC2086
   "$genmap" "$map" pillars ${field#*:} >/dev/null
   compile_map "$map"
-  if [ "$qbsp_s" = fail ]; then
+  if [[ $qbsp_s == fail* ]]; then
     print_failed_row "pillars $name" "$qbsp_s" "$(cat "$work/last_error")"
     continue
   fi
