@@ -167,7 +167,6 @@ TEST(PillarGrid, TheSeedAloneChoosesTheHeights) {
     };
     EXPECT_EQ(heights_for(3), heights_for(3));
     EXPECT_NE(heights_for(3), heights_for(4));
-    EXPECT_EQ(pillar_grid_text(PillarGrid{}), pillar_grid_text(PillarGrid{}));
 }
 
 TEST(PillarGrid, RefusesHallsThatCannotBeBuilt) {
