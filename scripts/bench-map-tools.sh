@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
 # Times qbsp, vis and light on the largest real map source (when the shared test data is present)
-# and on a generated map of 5,000 brushes. Prints one line per run; for lq_greenwood also how
-# much each leaf sees with our vis (fast, full, and full without a budget, in that order) and
-# with the public build's own visibility.
+# and on a generated map of 5,000 brushes, and qbsp on pillar fields. Prints one line per run; for
+# lq_greenwood also how much each leaf sees with our vis (fast, full, and full without a budget, in
+# that order) and with the public build's own visibility.
+# LEAF_SWEEP=1 also prints the leaves qbsp makes on pillar fields across pitches and heights.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target qbsp vis light mapc_genmap mapc_bsp2wad mapc_visshare >/dev/null
+cmake --build build --target qbsp vis light mapc_genmap mapc_bsp2wad mapc_visshare mapc_leafsweep >/dev/null
 tools="$root/tools/map_compiler"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 time_run() {  # label, command...
   local label="$1"; shift
-  local start end ms
+  local start end ms note=""
   start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
+  # A map over the version-29 limits fails: its time is still shown, with the tool's reason.
+  "$@" >"$work/run.log" 2>&1 || note="  (failed: $(grep -v '^\s*$' "$work/run.log" | tail -1))"
   end=$(date +%s%N)
   ms=$(( (end - start) / 1000000 ))
-  printf '%-34s %d.%03d s\n' "$label" $((ms / 1000)) $((ms % 1000))
+  printf '%-34s %d.%03d s%s\n' "$label" $((ms / 1000)) $((ms % 1000)) "$note"
 }
 
 real="$root/../shared/testdata/real"
@@ -58,6 +60,13 @@ time_run "light generated (5000 brushes)" "$tools/light" "$work/generated.bsp"
 
 "$root/build/tools/map_compiler/bench/mapc_genmap" "$work/pillars.map" pillars 4900 >/dev/null
 time_run "qbsp pillar grid (4900 pillars)" "$tools/qbsp" -noverbose "$work/pillars.map" "$work/pillars.bsp"
+"$root/build/tools/map_compiler/bench/mapc_genmap" "$work/mixed.map" pillars 4900 --pitch 64 --heights 64,96,128,160 \
+  --ceiling 384 >/dev/null
+time_run "qbsp mixed pillars (4900, pitch 64)" "$tools/qbsp" -noverbose "$work/mixed.map" "$work/mixed.bsp"
+
+if [ -n "${LEAF_SWEEP:-}" ]; then
+  "$root/build/tools/map_compiler/bench/mapc_leafsweep" 4900
+fi
 
 # The game's compile step on the first level (qbsp, vis -fast, light), as the reload key runs it.
 cp "$root/Vorn/assets/maps/start.map" "$root/Vorn/assets/maps/start.wad" "$work/"

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "lighting.h"
+#include "support/bsp_writer.h"
 #include "support/test_paths.h"
 
 extern char** environ;
@@ -194,6 +195,13 @@ std::int32_t hull_contents(const BspData& bsp, int hull, Vec3 p) {
         ref = node.children[d >= 0 ? 0 : 1];
     }
     return ref;
+}
+
+void write_engine_palette(const std::filesystem::path& game_dir) {
+    std::filesystem::create_directories(game_dir / "assets/maps");
+    kel::test::WadWriter start;
+    start.add_palette("palette", std::vector<std::uint8_t>(768, 128));
+    start.write((game_dir / "assets/maps/start.wad").string());
 }
 
 Winding face_polygon(const BspData& bsp, size_t face) {

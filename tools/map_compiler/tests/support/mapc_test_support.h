@@ -46,6 +46,9 @@ std::vector<int> styles_at(const BspData& bsp, Vec3 p, Vec3 normal);
 std::int32_t contents_at(const BspData& bsp, Vec3 p);
 // Contents at a point in clip hull `hull` (1 or 2) of model 0, as other tools trace it.
 std::int32_t hull_contents(const BspData& bsp, int hull, Vec3 p);
+// Writes "assets/maps/start.wad" under game_dir holding a grey palette: the engine reads its
+// palette from there, relative to the working directory, when it loads a compiled map.
+void write_engine_palette(const std::filesystem::path& game_dir);
 
 // A face's polygon from its surface edges, in file order.
 Winding face_polygon(const BspData& bsp, size_t face);
