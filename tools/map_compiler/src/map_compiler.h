@@ -18,6 +18,8 @@ struct CompileStats {
     size_t tjunction_points = 0;  // points added to edges where faces met in a T
     size_t tjunction_splits = 0;  // faces cut so that the engine's fan draws them without cracks
     std::vector<double> texinfo_min_light;  // per texture info, for light's side file (0 = none)
+    bsp::Layout layout = bsp::Layout::V29;  // the layout the map is written in
+    std::string layout_reason;              // and why
 };
 
 struct CompileOptions {
