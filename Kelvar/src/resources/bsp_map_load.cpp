@@ -53,6 +53,11 @@ public:
         return true;
     }
 
+    void reserve(std::size_t additional) {
+        m_items.reserve(m_items.size() + additional);
+        m_handles.reserve(m_handles.size() + additional);
+    }
+
     bool is_pending(ResourceHandle handle) const { return m_handles.count(handle.value()) != 0; }
 
     // A loaded resource to move under a new parent once the load has succeeded.
@@ -60,6 +65,7 @@ public:
 
     void register_all() {
         for (const auto& [handle, parent] : m_moves) m_manager.set_parent(handle, parent);
+        m_manager.reserve(m_items.size());
         for (Registration& r : m_items) m_manager.add_resource(r.handle, r.resource, r.name, r.parent);
         m_items.clear();
         m_moves.clear();
@@ -184,6 +190,7 @@ bool build_textures(BspResource& map, ResourceHandle map_handle,
 bool build_lightmap_textures(BspResource& map, const std::string& path, ResourceHandle map_handle,
                              ResourceManager& manager, PendingRegistrations& pending) {
     std::size_t collisions = 0;
+    pending.reserve(map.m_lightmaps.size());
     for (std::size_t n = 0; n < map.m_lightmaps.size(); ++n) {
         LightmapRecord& record = map.m_lightmaps[n];
         const std::string name = path + "lightmap" + std::to_string(n);
