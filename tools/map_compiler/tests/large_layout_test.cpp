@@ -90,6 +90,10 @@ TEST(LargeLayout, QbspWritesVersion29UntilAClassicLimitIsPassed) {
         ASSERT_TRUE(read_bsp(bsp.string(), data, error)) << error;
         EXPECT_EQ(data.layout, c.layout);
         expect_engine_loads(bsp, c.layout, 0);
+        ASSERT_EQ(test::run_tool({MAPC_BSPINFO_PATH, bsp.string()}, output), 0) << output;
+        EXPECT_NE(output.find(std::string("layout: ") + kel::bsp::layout_name(c.layout) + "\n"), std::string::npos)
+            << output;
+        fs::remove_all(dir);
     }
 }
 
@@ -112,6 +116,7 @@ TEST(LargeLayout, LightWritesLightingPastOneMebibyteAsBsp2) {
     ASSERT_TRUE(read_bsp(bsp.string(), data, error)) << error;
     EXPECT_GT(data.lighting.size(), kel::bsp::MAX_MAP_LIGHTING);
     expect_engine_loads(bsp, kel::bsp::Layout::Bsp2, data.lighting.size());
+    fs::remove_all(dir);
 }
 
 }  // namespace
