@@ -31,6 +31,7 @@ std::vector<Seed> bsp_seeds(const Context& c) {
     add_file_seeds(seeds, {c.source_dir / "Vorn/assets/maps/start.bsp"});
     add_file_seeds(seeds, files_with_extension(c.real_data_dir, ".bsp"));
     seeds.push_back({"fixture.bsp", small_bsp_fixture()});
+    seeds.push_back({"fixture_bsp2.bsp", small_bsp_fixture(kel::bsp::Layout::Bsp2)});
     return seeds;
 }
 
@@ -135,6 +136,7 @@ const kel::BspResource& entity_map() {
         kel::BspResource* m = kel::arena_new<kel::BspResource>();
         const float edges[] = {0.0f, 16.0f, -64.0f, 1e30f, -3.4e38f, 3.4e38f, 1e9f, 0.5f};
         m->m_num_models = kel::bsp::MAX_MAP_MODELS;
+        m->m_models.resize(kel::bsp::MAX_MAP_MODELS);
         for (std::size_t i = 0; i < kel::bsp::MAX_MAP_MODELS; ++i)
             for (int a = 0; a < 3; ++a) {
                 m->m_models[i].mins[a] = -edges[(i + std::size_t(a)) % std::size(edges)];

@@ -15,8 +15,9 @@ using kel::test::BspWriter;
 using kel::test::WadWriter;
 namespace bsp = kel::bsp;
 
-Bytes small_bsp_fixture() {
+Bytes small_bsp_fixture(bsp::Layout layout) {
     BspWriter w;
+    w.layout = layout;
     w.entities =
         "{\n\"classname\" \"worldspawn\"\n\"wad\" \"start.wad\"\n}\n"
         "{\n\"classname\" \"func_door\"\n\"model\" \"*1\"\n\"target\" \"a\"\n}\n"

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <string>
 
+#include "kel/formats/bsp_layout.h"
 #include "targets.h"
 
 namespace fuzz {
 
-Bytes small_bsp_fixture();   // two models, lightmaps with two styles, a missing texture
+// Two models, lightmaps with two styles, a missing texture; in either file layout.
+Bytes small_bsp_fixture(kel::bsp::Layout layout = kel::bsp::Layout::V29);
 Bytes small_wad_fixture();   // textures before and after a palette, an empty texture
 Bytes small_obj_fixture();   // two objects, quads, corners without normals or uvs
 Bytes small_gltf_fixture();  // skinned mesh, two animations, embedded and buffer-view images

@@ -34,7 +34,7 @@ struct Camera {
 Camera player_start(const kel::BspResource& map, const std::string& path) {
     std::vector<kel::bsp_entity_t> records;
     Camera camera;
-    if (!kel::parse_entity_text(map.m_entities, sizeof(map.m_entities), path, map, records)) return camera;
+    if (!kel::parse_entity_text(map.m_entities.data(), map.m_entities.size(), path, map, records)) return camera;
     for (const kel::bsp_entity_t& record : records) {
         if (record.classname != "info_player_start") continue;
         camera.position = record.origin + glm::vec3(0.0f, 0.0f, kEyeHeight);

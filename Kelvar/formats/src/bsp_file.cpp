@@ -19,12 +19,6 @@ bool fail_reference(const char* what, std::uint64_t index, std::string& error) {
     return false;
 }
 
-template <typename T>
-void append_records(std::vector<std::uint8_t>& out, const std::vector<T>& v) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(v.data());
-    out.insert(out.end(), p, p + v.size() * sizeof(T));
-}
-
 std::vector<std::uint8_t> texture_lump(const std::vector<std::vector<std::uint8_t>>& textures) {
     std::vector<std::uint8_t> t(4 + 4 * textures.size());
     const std::int32_t count = static_cast<std::int32_t>(textures.size());
@@ -49,7 +43,13 @@ std::uint64_t record_count(const LumpEntry& entry, std::uint64_t record_size) {
 
 bool FileReader::open(const std::string& path) {
     m_file.reset(std::fopen(path.c_str(), "rb"));
-    return m_file != nullptr;
+    if (!m_file) return false;
+    if (std::fseek(m_file.get(), 0, SEEK_END) == 0) {
+        const long end = std::ftell(m_file.get());
+        m_file_size = end > 0 ? std::uint64_t(end) : 0;
+    }
+    std::rewind(m_file.get());
+    return true;
 }
 
 bool FileReader::read_header(std::string& error) {
@@ -57,6 +57,12 @@ bool FileReader::read_header(std::string& error) {
         error = format("file is shorter than the %d-byte header", HEADER_SIZE);
         return false;
     }
+    constexpr std::int32_t old_wide_ident = 0x42535032;  // "2PSB"
+    if (m_header.version == old_wide_ident) {
+        error = "the file uses the older 2PSB layout, which is not supported (recompile it as BSP2)";
+        return false;
+    }
+    m_layout = m_header.version == BSP2_IDENT ? Layout::Bsp2 : Layout::V29;
     return true;
 }
 
@@ -79,48 +85,61 @@ bool FileReader::read_exact(void* out, std::uint64_t size, std::uint64_t count, 
     return true;
 }
 
-bool FileReader::count_lump(int lump, const char* what, std::uint64_t record_size, std::uint64_t limit,
-                            std::uint64_t& count, std::string& error) {
+bool FileReader::count_lump(int lump, const char* what, std::uint64_t record_size, std::uint64_t& count,
+                            std::string& error) {
     const LumpEntry& entry = m_header.lumps[lump];
+    if (entry.length < 0) {
+        error = format("%s lump: length %" PRId32 " is negative", what, entry.length);
+        return false;
+    }
     count = record_count(entry, record_size);
-    if (count > limit) {
-        error = format("%s lump: length %" PRId32 " gives %" PRIu64 " records, limit is %" PRIu64, what,
-                       entry.length, count, limit);
+    if (count == 0) return true;
+    // Checked before anything is allocated: a lump cannot hold more than the file does.
+    const std::uint64_t used = count * record_size;
+    if (entry.offset < 0 || std::uint64_t(entry.offset) > m_file_size || used > m_file_size - std::uint64_t(entry.offset)) {
+        error = format("%s lump: offset %" PRId32 " and length %" PRId32 " lie past the end of the %" PRIu64
+                       "-byte file",
+                       what, entry.offset, entry.length, m_file_size);
         return false;
     }
-    return count == 0 || seek(entry.offset, what, error);
+    return seek(entry.offset, what, error);
 }
 
-bool FileReader::read_entities(char* out, std::uint64_t& length, std::string& error) {
+bool FileReader::read_entities(std::vector<char>& out, std::string& error) {
     const LumpEntry& entry = m_header.lumps[LUMP_ENTITIES];
-    if (entry.length <= 0 || std::uint64_t(entry.length) >= MAX_MAP_ENTSTRING) {
-        error = format("entity lump length %" PRId32 " is not between 1 and %" PRIu64, entry.length,
-                       MAX_MAP_ENTSTRING - 1);
+    std::uint64_t length = 0;
+    if (entry.length <= 0) {
+        error = format("entity lump length %" PRId32 " is not positive", entry.length);
         return false;
     }
-    length = std::uint64_t(entry.length);
-    return seek(entry.offset, "entity lump", error) && read_exact(out, 1, length, "entity lump", error);
+    if (!count_lump(LUMP_ENTITIES, "entity", 1, length, error)) return false;
+    out.assign(length + 1, '\0');
+    return read_exact(out.data(), 1, length, "entity lump", error);
 }
 
-bool FileReader::read_texture_offsets(std::int32_t* out, std::uint64_t& count, std::string& error) {
+bool FileReader::read_texture_offsets(std::vector<std::int32_t>& out, std::string& error) {
     const LumpEntry& entry = m_header.lumps[LUMP_TEXTURES];
     const std::uint64_t length = static_cast<std::uint64_t>(static_cast<std::int64_t>(entry.length));
-    count = 0;
+    out.clear();
     if (length == 0) return true;  // no textures at all
     if (length < 4 || length > 0x7fffffff) {
         error = format("texture lump length %" PRId32 " cannot hold its count", entry.length);
         return false;
     }
     std::int32_t n = 0;
-    if (!seek(entry.offset, "texture lump", error) || !read_exact(&n, sizeof(n), 1, "texture count", error))
+    std::uint64_t bytes = 0;  // the whole lump must lie in the file, as texture records are cut from it
+    if (!count_lump(LUMP_TEXTURES, "texture", 1, bytes, error) ||
+        !read_exact(&n, sizeof(n), 1, "texture count", error))
         return false;
-    if (n < 0 || std::uint64_t(n) > MAX_MAP_TEXTURES || 4 + 4 * std::uint64_t(n) > length) {
-        error = format("texture count %" PRId32 " is over the limit %" PRIu64 " or does not fit its lump", n,
-                       MAX_MAP_TEXTURES);
+    if (n < 0 || 4 + 4 * std::uint64_t(n) > length) {
+        error = format("texture count %" PRId32 " does not fit its lump", n);
         return false;
     }
-    if (!read_exact(out, sizeof(std::int32_t), std::uint64_t(n), "texture offsets", error)) return false;
-    count = std::uint64_t(n);
+    out.resize(std::size_t(n));
+    if (!read_exact(out.data(), sizeof(std::int32_t), std::uint64_t(n), "texture offsets", error)) {
+        out.clear();
+        return false;
+    }
     return true;
 }
 
@@ -156,6 +175,46 @@ bool FileReader::read_texture_record(std::int32_t i, std::int32_t offset, std::u
     return read_exact(out.data() + sizeof(header), 1, size - sizeof(header), "texture pixels", error);
 }
 
+namespace {
+
+bool faces_refer_within(const References& map, std::string& error) {
+    const auto in = [](std::int64_t index, std::uint64_t size) { return index >= 0 && std::uint64_t(index) < size; };
+    for (std::uint64_t i = 0; i < map.faces.size(); ++i) {
+        const Face& f = map.faces[i];
+        const std::int64_t end = std::int64_t(f.first_edge) + f.edge_count;
+        if (!in(f.plane, map.plane_count) || !in(f.texinfo, map.texture_info.size()) || f.first_edge < 0 ||
+            f.edge_count < 0 || end > std::int64_t(map.surface_edges.size()))
+            return fail_reference("face", i, error);
+    }
+    return true;
+}
+
+// The tree: whoever walks it (culling, visibility) may follow every index it holds.
+bool tree_refers_within(const References& map, std::string& error) {
+    const std::uint64_t face_count = map.faces.size();
+    for (std::uint64_t i = 0; i < map.nodes.size(); ++i) {
+        const Node& n = map.nodes[i];
+        bool ok = n.plane >= 0 && std::uint64_t(n.plane) < map.plane_count &&
+                  std::uint64_t(n.first_face) + n.face_count <= face_count;
+        for (const std::int32_t child : n.children) {
+            const std::int64_t c = child;
+            ok = ok && (c >= 0 ? std::uint64_t(c) < map.nodes.size() : std::uint64_t(-1 - c) < map.leaves.size());
+        }
+        if (!ok) return fail_reference("node", i, error);
+    }
+    for (std::uint64_t i = 0; i < map.leaves.size(); ++i) {
+        const Leaf& l = map.leaves[i];
+        if (std::uint64_t(l.first_mark_surface) + l.mark_surface_count > map.mark_surfaces.size())
+            return fail_reference("leaf", i, error);
+    }
+    for (std::uint64_t i = 0; i < map.mark_surfaces.size(); ++i) {
+        if (map.mark_surfaces[i] >= face_count) return fail_reference("mark surface", i, error);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool check_references(const References& map, std::string& error) {
     for (std::uint64_t i = 0; i < map.edges.size(); ++i) {
         const Edge& e = map.edges[i];
@@ -169,13 +228,7 @@ bool check_references(const References& map, std::string& error) {
     for (std::uint64_t i = 0; i < map.texture_info.size(); ++i) {
         if (map.texture_info[i].texture >= map.texture_count) return fail_reference("texture info", i, error);
     }
-    for (std::uint64_t i = 0; i < map.faces.size(); ++i) {
-        const Face& f = map.faces[i];
-        const std::int64_t end = std::int64_t(f.first_edge) + f.edge_count;
-        if (f.plane >= map.plane_count || f.texinfo >= map.texture_info.size() || f.first_edge < 0 ||
-            end > std::int64_t(map.surface_edges.size()))
-            return fail_reference("face", i, error);
-    }
+    if (!faces_refer_within(map, error)) return false;
     if (map.models.empty()) {
         error = "the map has no models (model 0 is the world)";
         return false;
@@ -186,7 +239,7 @@ bool check_references(const References& map, std::string& error) {
         if (m.first_face < 0 || m.face_count < 0 || end > std::int64_t(map.faces.size()))
             return fail_reference("model", i, error);
     }
-    return true;
+    return tree_refers_within(map, error);
 }
 
 std::string texture_name(const std::vector<std::uint8_t>& record) {
@@ -196,7 +249,7 @@ std::string texture_name(const std::vector<std::uint8_t>& record) {
     return std::string(reinterpret_cast<const char*>(record.data()), n);
 }
 
-bool check_limits(const BspData& b, std::string& error) {
+std::string classic_limit_exceeded(const BspData& b) {
     struct Check { const char* what; std::uint64_t count, limit; };
     const Check checks[] = {
         {"entity text bytes", b.entities.size() + 1, MAX_MAP_ENTSTRING - 1},
@@ -216,39 +269,52 @@ bool check_limits(const BspData& b, std::string& error) {
         {"models", b.models.size(), MAX_MAP_MODELS},
     };
     for (const Check& c : checks) {
-        if (c.count > c.limit) {
-            error = std::string("too many ") + c.what + ": " + std::to_string(c.count) + " (limit " +
-                    std::to_string(c.limit) + ")";
-            return false;
-        }
+        if (c.count > c.limit)
+            return std::string("too many ") + c.what + ": " + std::to_string(c.count) + " (version 29 holds " +
+                   std::to_string(c.limit) + ")";
     }
-    return true;
+    return {};
+}
+
+LayoutChoice choose_layout(const BspData& bsp) {
+    std::string over = classic_limit_exceeded(bsp);
+    if (over.empty()) return {Layout::V29, "the map fits the version-29 limits"};
+    return {Layout::Bsp2, std::move(over)};
 }
 
 bool write_bsp(const std::string& path, const BspData& b, std::string& error) {
+    const Layout layout = b.layout;
     std::vector<std::uint8_t> lumps[LUMP_COUNT];
     lumps[LUMP_ENTITIES].assign(b.entities.begin(), b.entities.end());
     lumps[LUMP_ENTITIES].push_back(0);
-    append_records(lumps[LUMP_PLANES], b.planes);
     lumps[LUMP_TEXTURES] = texture_lump(b.textures);
-    append_records(lumps[LUMP_VERTICES], b.vertices);
     lumps[LUMP_VISIBILITY] = b.visibility;
-    append_records(lumps[LUMP_NODES], b.nodes);
-    append_records(lumps[LUMP_TEXINFO], b.texinfo);
-    append_records(lumps[LUMP_FACES], b.faces);
     lumps[LUMP_LIGHTING] = b.lighting;
-    append_records(lumps[LUMP_CLIPNODES], b.clipnodes);
-    append_records(lumps[LUMP_LEAVES], b.leaves);
-    append_records(lumps[LUMP_MARKSURFACES], b.marksurfaces);
-    append_records(lumps[LUMP_EDGES], b.edges);
-    append_records(lumps[LUMP_SURFEDGES], b.surfedges);
-    append_records(lumps[LUMP_MODELS], b.models);
+    const bool encoded = encode_records(layout, b.planes, "plane", lumps[LUMP_PLANES], error) &&
+                         encode_records(layout, b.vertices, "vertex", lumps[LUMP_VERTICES], error) &&
+                         encode_records(layout, b.nodes, "node", lumps[LUMP_NODES], error) &&
+                         encode_records(layout, b.texinfo, "texture info", lumps[LUMP_TEXINFO], error) &&
+                         encode_records(layout, b.faces, "face", lumps[LUMP_FACES], error) &&
+                         encode_records(layout, b.clipnodes, "clip node", lumps[LUMP_CLIPNODES], error) &&
+                         encode_records(layout, b.leaves, "leaf", lumps[LUMP_LEAVES], error) &&
+                         encode_records(layout, b.marksurfaces, "mark surface", lumps[LUMP_MARKSURFACES], error) &&
+                         encode_records(layout, b.edges, "edge", lumps[LUMP_EDGES], error) &&
+                         encode_records(layout, b.surfedges, "surface edge", lumps[LUMP_SURFEDGES], error) &&
+                         encode_records(layout, b.models, "model", lumps[LUMP_MODELS], error);
+    if (!encoded) {
+        error = path + ": cannot be written as " + layout_name(layout) + ": " + error;
+        return false;
+    }
 
     Header header{};
-    header.version = BSP_VERSION;
+    header.version = layout == Layout::V29 ? BSP_VERSION : BSP2_IDENT;
     std::vector<std::uint8_t> file(sizeof(header), 0);
     for (int k = 0; k < LUMP_COUNT; ++k) {
         while (file.size() % 4) file.push_back(0);
+        if (file.size() + lumps[k].size() > 0x7fffffff) {
+            error = path + ": the map does not fit in a file of 2 GiB";
+            return false;
+        }
         header.lumps[k].offset = static_cast<std::int32_t>(file.size());
         header.lumps[k].length = static_cast<std::int32_t>(lumps[k].size());
         file.insert(file.end(), lumps[k].begin(), lumps[k].end());
@@ -272,6 +338,28 @@ bool write_bsp(const std::string& path, const BspData& b, std::string& error) {
     return true;
 }
 
+bool read_shared_lumps(FileReader& reader, const SharedLumps& to, std::string& error) {
+    return reader.read_lump(LUMP_PLANES, "plane", *to.planes, error) &&
+           reader.read_lump(LUMP_VERTICES, "vertex", *to.vertices, error) &&
+           reader.read_lump(LUMP_VISIBILITY, "visibility", *to.visibility, error) &&
+           reader.read_lump(LUMP_NODES, "node", *to.nodes, error) &&
+           reader.read_lump(LUMP_TEXINFO, "texture info", *to.texinfo, error) &&
+           reader.read_lump(LUMP_FACES, "face", *to.faces, error) &&
+           reader.read_lump(LUMP_LIGHTING, "lighting", *to.lighting, error) &&
+           (!to.clipnodes || reader.read_lump(LUMP_CLIPNODES, "clip node", *to.clipnodes, error)) &&
+           reader.read_lump(LUMP_LEAVES, "leaf", *to.leaves, error) &&
+           reader.read_lump(LUMP_MARKSURFACES, "mark surface", *to.marksurfaces, error) &&
+           reader.read_lump(LUMP_EDGES, "edge", *to.edges, error) &&
+           reader.read_lump(LUMP_SURFEDGES, "surface edge", *to.surfedges, error) &&
+           reader.read_lump(LUMP_MODELS, "model", *to.models, error);
+}
+
+References references_of(const SharedLumps& lumps, std::uint64_t texture_count) {
+    return {lumps.vertices->size(), lumps.planes->size(), texture_count, *lumps.edges, *lumps.surfedges,
+            *lumps.texinfo,         *lumps.faces,         *lumps.models,  *lumps.nodes, *lumps.leaves,
+            *lumps.marksurfaces};
+}
+
 bool read_bsp(const std::string& path, BspData& b, std::string& error) {
     FileReader reader;
     if (!reader.open(path)) {
@@ -283,45 +371,30 @@ bool read_bsp(const std::string& path, BspData& b, std::string& error) {
         return false;
     };
     if (!reader.read_header(error)) return fail();
-    if (reader.header().version != BSP_VERSION) {
-        error = "not a version 29 map";
+    if (reader.header().version != BSP_VERSION && reader.layout() != Layout::Bsp2) {
+        error = "not a version 29 or BSP2 map";
         return fail();
     }
-    std::vector<char> text(MAX_MAP_ENTSTRING, 0);
-    std::uint64_t text_length = 0;
-    if (!reader.read_entities(text.data(), text_length, error)) return fail();
-    b.entities.assign(text.data(), strnlen(text.data(), text_length));
+    b.layout = reader.layout();
+    std::vector<char> text;
+    if (!reader.read_entities(text, error)) return fail();
+    b.entities.assign(text.data(), strnlen(text.data(), text.size()));
 
-    std::vector<std::int32_t> offsets(MAX_MAP_TEXTURES);
-    std::uint64_t texture_count = 0;
-    if (!reader.read_texture_offsets(offsets.data(), texture_count, error)) return fail();
-    b.textures.assign(texture_count, {});
+    std::vector<std::int32_t> offsets;
+    if (!reader.read_texture_offsets(offsets, error)) return fail();
+    b.textures.assign(offsets.size(), {});
     std::uint64_t byte_budget = std::uint64_t(std::max(0, reader.header().lumps[LUMP_TEXTURES].length));
-    for (std::uint64_t i = 0; i < texture_count; ++i) {
+    for (std::uint64_t i = 0; i < offsets.size(); ++i) {
         if (offsets[i] == -1) continue;
         if (!reader.read_texture_record(std::int32_t(i), offsets[i], byte_budget, b.textures[i], error))
             return fail();
     }
 
-    const bool lumps_read =
-        reader.read_lump(LUMP_PLANES, "plane", MAX_MAP_PLANES, b.planes, error) &&
-        reader.read_lump(LUMP_VERTICES, "vertex", MAX_MAP_VERTS, b.vertices, error) &&
-        reader.read_lump(LUMP_VISIBILITY, "visibility", MAX_MAP_VISIBILITY, b.visibility, error) &&
-        reader.read_lump(LUMP_NODES, "node", MAX_MAP_NODES, b.nodes, error) &&
-        reader.read_lump(LUMP_TEXINFO, "texture info", MAX_MAP_TEXINFO, b.texinfo, error) &&
-        reader.read_lump(LUMP_FACES, "face", MAX_MAP_FACES, b.faces, error) &&
-        reader.read_lump(LUMP_LIGHTING, "lighting", MAX_MAP_LIGHTING, b.lighting, error) &&
-        reader.read_lump(LUMP_CLIPNODES, "clip node", MAX_MAP_CLIPNODES, b.clipnodes, error) &&
-        reader.read_lump(LUMP_LEAVES, "leaf", MAX_MAP_LEAFS, b.leaves, error) &&
-        reader.read_lump(LUMP_MARKSURFACES, "mark surface", MAX_MAP_FACES, b.marksurfaces, error) &&
-        reader.read_lump(LUMP_EDGES, "edge", MAX_MAP_EDGES, b.edges, error) &&
-        reader.read_lump(LUMP_SURFEDGES, "surface edge", MAX_MAP_EDGES, b.surfedges, error) &&
-        reader.read_lump(LUMP_MODELS, "model", MAX_MAP_MODELS, b.models, error);
-    if (!lumps_read) return fail();
-
-    const References references{b.vertices.size(), b.planes.size(), b.textures.size(), b.edges,
-                                b.surfedges,       b.texinfo,       b.faces,           b.models};
-    return check_references(references, error) || fail();
+    const SharedLumps lumps{&b.planes, &b.vertices, &b.visibility, &b.nodes,        &b.texinfo,
+                            &b.faces,  &b.lighting, &b.clipnodes,  &b.leaves,       &b.marksurfaces,
+                            &b.edges,  &b.surfedges, &b.models};
+    if (!read_shared_lumps(reader, lumps, error)) return fail();
+    return check_references(references_of(lumps, b.textures.size()), error) || fail();
 }
 
 }  // namespace kel::bsp

@@ -14,6 +14,12 @@ namespace kel {
 
 namespace {
 
+// The same contact seen from the other object: first and second exchanged, the normal turned.
+CollisionContact swapped(const CollisionContact& c) {
+    return {c.entity_b,      c.entity_a,      -c.normal, c.position_on_b, c.position_on_a,
+            c.local_point_b, c.local_point_a, c.distance};
+}
+
 void collect_contacts(btCollisionDispatcher& dispatcher, std::vector<CollisionContact>& contacts) {
     contacts.clear();
     const int manifold_count = dispatcher.getNumManifolds();
@@ -21,12 +27,18 @@ void collect_contacts(btCollisionDispatcher& dispatcher, std::vector<CollisionCo
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
         const entt::entity a = user_index_to_entity(manifold->getBody0()->getUserIndex());
         const entt::entity b = user_index_to_entity(manifold->getBody1()->getUserIndex());
+        // Bullet files a convex shape against a triangle mesh with the mesh second, whatever the
+        // pair's order. The map's mesh is reported first, as the map (made before anything that
+        // touches it) always was: callbacks keep reading the normals' sign as they did.
+        const bool mesh_second = manifold->getBody1()->getCollisionShape()->isConcave() &&
+                                 !manifold->getBody0()->getCollisionShape()->isConcave();
         for (int k = 0; k < manifold->getNumContacts(); ++k) {
             const btManifoldPoint& point = manifold->getContactPoint(k);
-            contacts.push_back(CollisionContact{
+            const CollisionContact contact{
                 a, b, to_glm(point.m_normalWorldOnB), to_glm(point.getPositionWorldOnA()),
                 to_glm(point.getPositionWorldOnB()), to_glm(point.m_localPointA), to_glm(point.m_localPointB),
-                point.getDistance()});
+                point.getDistance()};
+            contacts.push_back(mesh_second ? swapped(contact) : contact);
         }
     }
 }

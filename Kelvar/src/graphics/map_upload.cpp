@@ -128,7 +128,7 @@ void Renderer::load_bsp(ResourceHandle handle) {
     // A texture shared by two slots is uploaded once so no GL name is deleted
     // twice later.
     std::set<std::uint32_t> uploaded;
-    const std::uint64_t slots = std::min<std::uint64_t>(map.m_num_textures, bsp::MAX_MAP_TEXTURES);
+    const std::uint64_t slots = map.m_texture_handles.size();
     for (std::uint64_t slot = 0; slot < slots; ++slot) {
         const ResourceHandle texture = map.m_texture_handles[slot];
         if (texture.id == 0 || !uploaded.insert(texture.id).second) continue;
@@ -189,7 +189,7 @@ void Renderer::upload_map_geometry(const BspResource& map) {
             if (triangles.empty()) continue;
 
             const std::uint32_t slot = std::uint32_t(std::max(triangles.front().texture_index, 0));
-            const std::uint32_t texture_id = slot < bsp::MAX_MAP_TEXTURES ? map.m_texture_handles[slot].id : 0;
+            const std::uint32_t texture_id = slot < map.m_texture_handles.size() ? map.m_texture_handles[slot].id : 0;
             const GLuint texture = texture_id != 0 ? texture_name(texture_id) : missing;
 
             glm::vec4 transform(0.0f);

@@ -30,7 +30,7 @@ Polygon face_polygon(const BspResource& map, const bsp::Face& face) {
     const glm::vec2 size(usable_size(raw.x), usable_size(raw.y));
     Polygon polygon;
     polygon.reserve(std::size_t(face.edge_count) * 2);
-    for (std::uint32_t j = 0; j < face.edge_count; ++j) {
+    for (std::int32_t j = 0; j < face.edge_count; ++j) {
         const std::int32_t e = map.m_ledges[face.first_edge + std::int64_t(j)];
         const bsp::Edge& edge = map.m_edges[e < 0 ? -std::int64_t(e) : e];
         const Vertex p0 = make_vertex(map.m_vertices[edge.v[0]], info, size);

@@ -37,10 +37,10 @@ struct FaceBounds {
 FaceBounds face_bounds(const BspResource& map, const bsp::Face& face) {
     FaceBounds b;
     const bsp::TexInfo& info = map.m_texture_info[face.texinfo];
-    for (std::uint32_t j = 0; j < face.edge_count; ++j) {
+    for (std::int32_t j = 0; j < face.edge_count; ++j) {
         const std::int32_t e = map.m_ledges[face.first_edge + std::int64_t(j)];
         const bsp::Edge& edge = map.m_edges[e < 0 ? -std::int64_t(e) : e];
-        for (const std::uint16_t vi : edge.v) {
+        for (const std::uint32_t vi : edge.v) {
             const bsp::Vertex& p = map.m_vertices[vi];
             const float xyz[3] = {p.x, p.y, p.z};
             for (int a = 0; a < 3; ++a) {
@@ -93,8 +93,9 @@ bool build_lightmap_records(BspResource& map) {
     KEL_PROFILE_FUNCTION();
     map.m_lightmaps.clear();
     // Faces may point at the same samples; all images together stay within what the
-    // largest lighting lump holds, whatever the offsets say.
-    std::uint64_t sample_budget = bsp::MAX_MAP_LIGHTING;
+    // lighting lump holds (at least a classic lump's worth), whatever the offsets say.
+    const std::uint64_t sample_limit = std::max<std::uint64_t>(bsp::MAX_MAP_LIGHTING, map.m_num_light_maps);
+    std::uint64_t sample_budget = sample_limit;
     for (std::uint64_t f = 0; f < map.m_num_faces; ++f) {
         const bsp::Face& face = map.m_faces[f];
         if (face.light_offset == -1) continue;
@@ -128,7 +129,7 @@ bool build_lightmap_records(BspResource& map) {
         if (block_size > sample_budget) {
             log_format(LOG_ERROR,
                        "face %" PRIu64 ": the faces' lightmaps together need more than %" PRIu64 " samples",
-                       f, bsp::MAX_MAP_LIGHTING);
+                       f, sample_limit);
             map.m_lightmaps.clear();
             return false;
         }
@@ -144,7 +145,7 @@ bool build_lightmap_records(BspResource& map) {
         // One channel per style block: the renderer scales each by its style's
         // brightness of the moment (switchable styles stay fully on).
         record.pixels.assign(block_size * 4, 0);
-        const std::uint8_t* light = map.m_light_maps + first;
+        const std::uint8_t* light = map.m_light_maps.data() + first;
         for (std::uint64_t k = 0; k < blocks; ++k) {
             record.styles[k] = face.styles[k] == kUnusedStyle ? 0 : face.styles[k];  // a face naming none: style 0
             for (std::uint64_t i = 0; i < block_size; ++i) record.pixels[i * 4 + k] = light[k * block_size + i];

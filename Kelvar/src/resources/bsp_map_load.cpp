@@ -53,6 +53,11 @@ public:
         return true;
     }
 
+    void reserve(std::size_t additional) {
+        m_items.reserve(m_items.size() + additional);
+        m_handles.reserve(m_handles.size() + additional);
+    }
+
     bool is_pending(ResourceHandle handle) const { return m_handles.count(handle.value()) != 0; }
 
     // A loaded resource to move under a new parent once the load has succeeded.
@@ -60,6 +65,7 @@ public:
 
     void register_all() {
         for (const auto& [handle, parent] : m_moves) m_manager.set_parent(handle, parent);
+        m_manager.reserve(m_items.size());
         for (Registration& r : m_items) m_manager.add_resource(r.handle, r.resource, r.name, r.parent);
         m_items.clear();
         m_moves.clear();
@@ -178,10 +184,21 @@ bool build_textures(BspResource& map, ResourceHandle map_handle,
     return true;
 }
 
+// Handles are 32-bit hashes of the names, so among the hundreds of thousands of lightmaps of
+// a large map a few names collide. Such a lightmap keeps its record (which the renderer draws
+// from) and goes without a texture resource of its own, rather than failing the map.
 bool build_lightmap_textures(BspResource& map, const std::string& path, ResourceHandle map_handle,
-                             PendingRegistrations& pending) {
+                             ResourceManager& manager, PendingRegistrations& pending) {
+    std::size_t collisions = 0;
+    pending.reserve(map.m_lightmaps.size());
     for (std::size_t n = 0; n < map.m_lightmaps.size(); ++n) {
         LightmapRecord& record = map.m_lightmaps[n];
+        const std::string name = path + "lightmap" + std::to_string(n);
+        const ResourceHandle handle = make_resource_handle(name, ResourceType::Texture);
+        if (pending.is_pending(handle) || manager.is_loaded(handle)) {
+            ++collisions;
+            continue;
+        }
         TextureResource* texture = arena_new<TextureResource>();
         if (texture) {
             texture->width = record.width;
@@ -189,9 +206,12 @@ bool build_lightmap_textures(BspResource& map, const std::string& path, Resource
             texture->channels = record.channels;
             texture->pixels = record.pixels.data();
         }
-        if (!pending.add(path + "lightmap" + std::to_string(n), ResourceType::Texture, texture, map_handle,
-                         &map.m_lightmap_textures[record.face_index]))
+        if (!pending.add(name, ResourceType::Texture, texture, map_handle, &map.m_lightmap_textures[record.face_index]))
             return false;
+    }
+    if (collisions > 0) {
+        log_format(LOG_WARNING, "[%s] %zu lightmap texture name(s) share a handle with another resource; "
+                   "those faces keep their lightmap records only", path.c_str(), collisions);
     }
     return true;
 }
@@ -208,14 +228,14 @@ Resource* load_bsp_resource(ResourceManager& manager, const std::string& path) {
     }
     std::string wad_value;
     bool ok = map->read_file(path) && brush_model_origins_are_zero(*map, path) &&
-              find_wad_value(map->m_entities, sizeof(map->m_entities), path, wad_value);
+              find_wad_value(map->m_entities.data(), map->m_entities.size(), path, wad_value);
     if (ok) {
         PendingRegistrations pending(manager, path);
         std::vector<bsp_entity_t> entities;  // checked now so a broken text fails this load
         ok = build_brush_models(*map, path, map_handle, pending) &&
-             parse_entity_text(map->m_entities, sizeof(map->m_entities), path, *map, entities) &&
+             parse_entity_text(map->m_entities.data(), map->m_entities.size(), path, *map, entities) &&
              build_textures(*map, map_handle, archive_paths_of_map(path, wad_value), manager, pending) &&
-             build_lightmap_textures(*map, path, map_handle, pending);
+             build_lightmap_textures(*map, path, map_handle, manager, pending);
         if (ok) pending.register_all();
     }
     if (!ok) {

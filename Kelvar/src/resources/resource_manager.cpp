@@ -88,6 +88,13 @@ bool ResourceManager::is_loaded(const std::string& path, ResourceType type) cons
     return is_loaded(make_resource_handle(path, type));
 }
 
+void ResourceManager::reserve(std::size_t additional) {
+    m_loaded_resources.reserve(m_loaded_resources.size() + additional);
+    m_resource_paths.reserve(m_resource_paths.size() + additional);
+    m_resource_hierarchy.reserve(m_resource_hierarchy.size() + additional);
+    m_resource_parents.reserve(m_resource_parents.size() + additional);
+}
+
 void ResourceManager::add_resource(ResourceHandle handle, Resource* resource, const std::string& path,
                                    ResourceHandle parent) {
     KEL_REQUIRE(!is_loaded(handle));

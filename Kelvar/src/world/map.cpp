@@ -19,7 +19,7 @@ void Map::reset(ResourceHandle map_handle) {
 
 bool Map::parse_entities(const std::string& map_path, const BspResource& map) {
     KEL_PROFILE_FUNCTION();
-    return parse_entity_text(map.m_entities, sizeof(map.m_entities), map_path, map, m_entity_records);
+    return parse_entity_text(map.m_entities.data(), map.m_entities.size(), map_path, map, m_entity_records);
 }
 
 void Map::spawn_entities(World& world) const {

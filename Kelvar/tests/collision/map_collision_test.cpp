@@ -8,6 +8,7 @@
 #include "kel/resources/resource_manager.h"
 #include "support/collision_scene.h"
 #include "support/log_capture.h"
+#include "support/map_fixture.h"
 #include "support/test_paths.h"
 
 namespace kel {
@@ -34,7 +35,59 @@ TEST(MapCollision, OneHullPerFacePolygonAndDegenerateFacesLeftOut) {
     EXPECT_EQ(log.count(1, "2 degenerate face polygon(s)"), 1);
 }
 
-TEST(MapCollision, RealMapBuildsAHullPerWorldFaceAndFreesThemAll) {
+class MapMeshCollision : public test::MapFixture {};
+
+TEST_F(MapMeshCollision, CollidesWithTheWorldFacesBothWaysAndLeavesDegenerateFacesOut) {
+    test::BspWriter w;
+    const auto info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
+    w.add_face({{0, 0, 0}, {64, 0, 0}, {64, 64, 0}, {0, 64, 0}}, info, 2);          // floor
+    w.add_face({{0, 0, 8}, {10, 0, 8}, {20, 0, 8}}, info, 2);                       // collinear
+    w.add_face({{0, 0, 16}, {NAN, 0, 16}, {0, 10, 16}}, info, 2);                   // damaged corner
+    w.add_face({{100, 0, 0}, {164, 0, 0}, {164, 0, 64}, {100, 0, 64}}, info, 1);  // a wall
+    w.add_face({{300, 0, 0}, {364, 0, 0}, {364, 64, 0}}, info, 2);                  // brush model
+    w.add_model(0, 4, {0, 0, 0}, {164, 64, 64});
+    w.add_model(4, 1, {300, 0, 0}, {364, 64, 0});
+    w.write("mesh.bsp");
+    ResourceManager resources;
+    const ResourceHandle handle = resources.load("mesh.bsp", ResourceType::Bsp);
+    ASSERT_TRUE(handle.is_valid());
+
+    test::LogCapture log;
+    test::CollisionScene scene;
+    const entt::entity entity = scene.create();
+    scene.registry.emplace<CollisionComponent>(entity, scene.world.build_map_collision(*resources.get<BspResource>(handle)),
+                                               CollisionCallback{}, kel::CollisionMotion::Fixed, true);
+    EXPECT_EQ(log.count(1, "2 degenerate face polygon(s)"), 1);
+
+    struct RayCase {
+        const char* what;
+        Ray ray;
+        float distance;  // to the hit on the faces' collision margin (0.04); negative: no hit
+    };
+    const RayCase cases[] = {
+        {"down onto the floor", {{20, 40, 10}, {0, 0, -1}, 20}, 9.96f},
+        {"up from below the floor", {{40, 20, -10}, {0, 0, 1}, 20}, 9.96f},
+        {"down through the diagonal of the floor's two triangles", {{32, 32, 10}, {0, 0, -1}, 20}, 9.96f},
+        {"across the wall", {{120, -5, 40}, {0, 1, 0}, 10}, 4.96f},
+        {"slanting onto the floor", {{0, 0, 10}, {0.6f, 0.0f, -0.8f}, 20}, 12.45f},
+        {"from within the margin", {{20, 40, 0.02f}, {0, 0, -1}, 20}, -1},
+        {"beside the floor", {{80, 32, 10}, {0, 0, -1}, 20}, -1},
+        {"onto the brush model, not part of the world", {{340, 10, 10}, {0, 0, -1}, 20}, -1},
+    };
+    for (const RayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<RayCollisionData> hits = scene.world.send_ray(c.ray);
+        if (c.distance < 0) {
+            EXPECT_TRUE(hits.empty());
+            continue;
+        }
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_NEAR(hits[0].fraction * c.ray.length, c.distance, 0.01f);
+        EXPECT_EQ(hits[0].entity, entity);
+    }
+}
+
+TEST(MapCollision, RealMapBuildsOneMeshOfTheWorldTrianglesAndFreesIt) {
     KEL_REQUIRE_REAL_DATA(real);
     test::LogCapture log;
     ResourceManager resources;
@@ -43,14 +96,23 @@ TEST(MapCollision, RealMapBuildsAHullPerWorldFaceAndFreesThemAll) {
     const BspResource& map = *resources.get<BspResource>(handle);
 
     test::CollisionScene scene;
-    std::weak_ptr<btCollisionShape> compound;
+    std::weak_ptr<btCollisionShape> mesh;
     {
         const entt::entity entity = scene.create();
         scene.registry.emplace<CollisionComponent>(entity, scene.world.build_map_collision(map), CollisionCallback{}, kel::CollisionMotion::Fixed, true);
         const auto* object = static_cast<const CollisionObject*>(scene.registry.get<CollisionComponent>(entity).collision_object);
-        compound = object->shape();
-        EXPECT_EQ(compound_of(object).getNumChildShapes(), static_cast<int>(model_polygons(map, 0).size()));
-        EXPECT_EQ(compound_of(object).getNumChildShapes(), 619);
+        mesh = object->shape();
+        // Every triangle the renderer draws of the world, and nothing else.
+        ASSERT_EQ(object->getCollisionShape()->getShapeType(), TRIANGLE_MESH_SHAPE_PROXYTYPE);
+        const auto* shape = static_cast<const btBvhTriangleMeshShape*>(object->getCollisionShape());
+        const btStridingMeshInterface* triangles = shape->getMeshInterface();
+        const unsigned char *vertices = nullptr, *indices = nullptr;
+        int vertex_count = 0, vertex_stride = 0, triangle_count = 0, index_stride = 0;
+        PHY_ScalarType vertex_type, index_type;
+        triangles->getLockedReadOnlyVertexIndexBase(&vertices, vertex_count, vertex_type, vertex_stride, &indices,
+                                                    index_stride, triangle_count, index_type);
+        EXPECT_EQ(std::size_t(triangle_count) * 3, model_triangles(map, 0).size());
+        triangles->unLockReadOnlyVertexBase(0);
     }
 
     // A ray dropped onto the middle of the first horizontal face lands on it.
@@ -70,7 +132,7 @@ TEST(MapCollision, RealMapBuildsAHullPerWorldFaceAndFreesThemAll) {
 
     scene.registry.clear();
     scene.flush_pending_deletes();
-    EXPECT_TRUE(compound.expired());
+    EXPECT_TRUE(mesh.expired());
 }
 
 }  // namespace

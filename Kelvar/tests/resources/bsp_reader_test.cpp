@@ -51,7 +51,7 @@ TEST_F(BspReader, LoadsEveryLumpAndKeepsAbsentTexturesZero) {
     EXPECT_EQ(map->m_num_ledges, 4u);
     EXPECT_EQ(map->m_num_models, 1u);
     EXPECT_TRUE(map->m_model_meshes[0].is_null());
-    EXPECT_STREQ(map->m_entities, w.entities.c_str());
+    EXPECT_STREQ(map->m_entities.data(), w.entities.c_str());
 }
 
 TEST_F(BspReader, CountsExactlyAtTheLimitsLoad) {
@@ -74,7 +74,7 @@ TEST_F(BspReader, CountsExactlyAtTheLimitsLoad) {
     EXPECT_EQ(map->m_num_edges, bsp::MAX_MAP_EDGES);
     EXPECT_EQ(map->m_num_textures, bsp::MAX_MAP_TEXTURES);
     EXPECT_EQ(map->m_num_models, bsp::MAX_MAP_MODELS);
-    EXPECT_EQ(std::strlen(map->m_entities), 71998u);
+    EXPECT_EQ(std::strlen(map->m_entities.data()), 71998u);
     EXPECT_TRUE(manager.is_loaded("limits.bsp/model_255", ResourceType::Mesh));
 }
 
@@ -113,21 +113,24 @@ TEST_P(DamagedBsp, FailsTheLoadWithAnErrorAndRegistersNothing) {
 
 const DamageCase kDamageCases[] = {
     {"negative length", [](BspWriter& w) { w.length_override[bsp::LUMP_FACES] = -20; }, "face lump: length -20"},
-    {"faces over limit", [](BspWriter& w) { w.length_override[bsp::LUMP_FACES] = 65536 * 20; }, "limit is 65535"},
-    {"edges over limit", [](BspWriter& w) { w.length_override[bsp::LUMP_EDGES] = 256001 * 4; }, "limit is 256000"},
-    {"models over limit", [](BspWriter& w) { w.models.resize(257, w.models[0]); }, "limit is 256"},
-    {"lighting over limit", [](BspWriter& w) { w.length_override[bsp::LUMP_LIGHTING] = 0x100001; }, "limit is 1048576"},
+    {"faces longer than the file", [](BspWriter& w) { w.length_override[bsp::LUMP_FACES] = 65536 * 20; },
+     "face lump: offset"},
+    {"edges longer than the file", [](BspWriter& w) { w.length_override[bsp::LUMP_EDGES] = 256001 * 4; },
+     "edge lump: offset"},
+    {"lighting longer than the file", [](BspWriter& w) { w.length_override[bsp::LUMP_LIGHTING] = 0x7fffffff; },
+     "lighting lump: offset"},
     {"texture count over limit", [](BspWriter& w) { w.raw_lump[bsp::LUMP_TEXTURES] = int32_bytes({513}); },
      "texture count 513"},
     {"texture header outside lump", [](BspWriter& w) { w.raw_lump[bsp::LUMP_TEXTURES] = int32_bytes({1, 8}); },
      "texture header 0 at 8 lies outside"},
-    {"short read", [](BspWriter& w) { w.truncate_to = w.bytes().size() - 70; }, "file ends after"},
-    {"lump past the end", [](BspWriter& w) { w.offset_override[bsp::LUMP_VERTICES] = 1 << 30; }, "vertex: file ends"},
-    {"negative offset", [](BspWriter& w) { w.offset_override[bsp::LUMP_PLANES] = -4; }, "cannot seek to the plane"},
+    {"short read", [](BspWriter& w) { w.truncate_to = w.bytes().size() - 70; }, "past the end of the"},
+    {"lump past the end", [](BspWriter& w) { w.offset_override[bsp::LUMP_VERTICES] = 1 << 30; },
+     "vertex lump: offset 1073741824"},
+    {"negative offset", [](BspWriter& w) { w.offset_override[bsp::LUMP_PLANES] = -4; }, "plane lump: offset -4"},
     {"empty entity lump", [](BspWriter& w) { w.raw_lump[bsp::LUMP_ENTITIES] = std::vector<std::uint8_t>{}; },
      "entity lump length 0"},
-    {"oversized entity lump", [](BspWriter& w) { w.length_override[bsp::LUMP_ENTITIES] = 72000; },
-     "entity lump length 72000"},
+    {"entity lump longer than the file", [](BspWriter& w) { w.length_override[bsp::LUMP_ENTITIES] = 1 << 30; },
+     "entity lump: offset"},
     {"header cut", [](BspWriter& w) { w.truncate_to = 100; }, "shorter than the 124-byte header"},
     {"surface edge past edges", [](BspWriter& w) { w.surface_edges[2] = -int32_t(w.edges.size()); },
      "surface edge 2 refers past"},

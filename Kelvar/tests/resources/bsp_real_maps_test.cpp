@@ -167,7 +167,7 @@ TEST(RealMapLightStyles, AFaceLitOnlyBySwitchableLightsIsNotBlack) {
                                      [](const LightmapRecord& r) { return r.face_index == 2050; });
     ASSERT_NE(record, map->m_lightmaps.end());
     const std::size_t block = std::size_t(record->width) * std::size_t(record->height);
-    const std::uint8_t* light = map->m_light_maps + face.light_offset;
+    const std::uint8_t* light = map->m_light_maps.data() + face.light_offset;
     EXPECT_LE(*std::max_element(light + block, light + 2 * block), 1);
 
     EXPECT_EQ(std::vector<int>(record->styles, record->styles + 4), (std::vector<int>{32, 0, 5, 255}));

@@ -15,9 +15,10 @@ void append(std::vector<std::uint8_t>& out, const T& value) {
 }
 
 template <class T>
-std::vector<std::uint8_t> records(const std::vector<T>& items) {
+std::vector<std::uint8_t> records(bsp::Layout layout, const std::vector<T>& items) {
     std::vector<std::uint8_t> out;
-    for (const T& item : items) append(out, item);
+    std::string error;
+    if (!bsp::encode_records(layout, items, "record", out, error)) throw std::runtime_error(error);
     return out;
 }
 
@@ -56,14 +57,14 @@ std::int32_t BspWriter::add_face(const std::vector<glm::vec3>& corners, std::int
     bsp::Face face{};
     face.plane = plane;
     face.first_edge = std::int32_t(surface_edges.size());
-    face.edge_count = std::uint16_t(corners.size());
-    face.texinfo = std::uint16_t(texinfo_index);
+    face.edge_count = std::int32_t(corners.size());
+    face.texinfo = texinfo_index;
     face.styles[0] = 0;
     face.styles[1] = face.styles[2] = face.styles[3] = 255;
     face.light_offset = light_offset;
     for (std::size_t i = 0; i < corners.size(); ++i) {
-        const auto a = std::uint16_t(first_vertex + i);
-        const auto b = std::uint16_t(first_vertex + (i + 1) % corners.size());
+        const auto a = std::uint32_t(first_vertex + i);
+        const auto b = std::uint32_t(first_vertex + (i + 1) % corners.size());
         edges.push_back({{a, b}});
         surface_edges.push_back(std::int32_t(edges.size() - 1));
     }
@@ -88,7 +89,7 @@ std::vector<std::uint8_t> BspWriter::bytes() const {
     std::array<std::vector<std::uint8_t>, bsp::LUMP_COUNT> lumps;
     lumps[bsp::LUMP_ENTITIES].assign(entities.begin(), entities.end());
     lumps[bsp::LUMP_ENTITIES].push_back(0);
-    lumps[bsp::LUMP_PLANES] = records(planes);
+    lumps[bsp::LUMP_PLANES] = records(layout, planes);
     {
         std::vector<std::uint8_t>& out = lumps[bsp::LUMP_TEXTURES];
         append(out, std::int32_t(textures.size()));
@@ -100,22 +101,22 @@ std::vector<std::uint8_t> BspWriter::bytes() const {
         for (const auto& t : textures)
             if (t) append(out, *t);
     }
-    lumps[bsp::LUMP_VERTICES] = records(vertices);
+    lumps[bsp::LUMP_VERTICES] = records(layout, vertices);
     lumps[bsp::LUMP_VISIBILITY] = visibility;
-    lumps[bsp::LUMP_NODES] = records(nodes);
-    lumps[bsp::LUMP_TEXINFO] = records(texinfo);
-    lumps[bsp::LUMP_FACES] = records(faces);
+    lumps[bsp::LUMP_NODES] = records(layout, nodes);
+    lumps[bsp::LUMP_TEXINFO] = records(layout, texinfo);
+    lumps[bsp::LUMP_FACES] = records(layout, faces);
     lumps[bsp::LUMP_LIGHTING] = lighting;
-    lumps[bsp::LUMP_LEAVES] = records(leaves);
-    lumps[bsp::LUMP_MARKSURFACES] = records(mark_surfaces);
-    lumps[bsp::LUMP_EDGES] = records(edges);
-    lumps[bsp::LUMP_SURFEDGES] = records(surface_edges);
-    lumps[bsp::LUMP_MODELS] = records(models);
+    lumps[bsp::LUMP_LEAVES] = records(layout, leaves);
+    lumps[bsp::LUMP_MARKSURFACES] = records(layout, mark_surfaces);
+    lumps[bsp::LUMP_EDGES] = records(layout, edges);
+    lumps[bsp::LUMP_SURFEDGES] = records(layout, surface_edges);
+    lumps[bsp::LUMP_MODELS] = records(layout, models);
     for (int k = 0; k < bsp::LUMP_COUNT; ++k)
         if (raw_lump[k]) lumps[k] = *raw_lump[k];
 
     bsp::Header header{};
-    header.version = bsp::BSP_VERSION;
+    header.version = version_override.value_or(layout == bsp::Layout::V29 ? bsp::BSP_VERSION : bsp::BSP2_IDENT);
     std::vector<std::uint8_t> body;
     for (int k = 0; k < bsp::LUMP_COUNT; ++k) {
         header.lumps[k].offset = std::int32_t(bsp::HEADER_SIZE + body.size());

@@ -10,11 +10,13 @@
 
 #include <glm/vec3.hpp>
 
-#include "kel/formats/bsp_layout.h"
+#include "kel/formats/bsp_records.h"
 
 namespace kel::test {
 
+// Records are held wide and written in `layout` (narrowed for version 29).
 struct BspWriter {
+    bsp::Layout layout = bsp::Layout::V29;
     std::string entities = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"test.wad\"\n}\n";
     std::vector<bsp::Plane> planes;
     // Texture lump: one header per slot; std::nullopt writes offset -1.
@@ -26,7 +28,7 @@ struct BspWriter {
     std::vector<bsp::Face> faces;
     std::vector<std::uint8_t> lighting;
     std::vector<bsp::Leaf> leaves;
-    std::vector<std::uint16_t> mark_surfaces;
+    std::vector<bsp::MarkSurface> mark_surfaces;
     std::vector<bsp::Edge> edges;
     std::vector<std::int32_t> surface_edges;
     std::vector<bsp::Model> models;
@@ -36,6 +38,7 @@ struct BspWriter {
     std::array<std::optional<std::int32_t>, bsp::LUMP_COUNT> offset_override;
     std::array<std::optional<std::int32_t>, bsp::LUMP_COUNT> length_override;
     std::optional<std::size_t> truncate_to;  // cut the file after this many bytes
+    std::optional<std::int32_t> version_override;  // the header's first four bytes
 
     BspWriter();  // an edge 0 placeholder, one plane of each type, one texture "wall" 64 x 64
 

@@ -17,12 +17,13 @@ struct MapResourceHolder {
     MapResourceHolder() : map(arena_new<BspResource>()) {
         map->m_num_models = 2;
         const bsp::Model model{{64, 0, 0}, {128, 15, 100}, {96, 7.5f, 50}, {}, 0, 0, 0};
+        map->m_models.resize(2);
         map->m_models[1] = model;
     }
     ~MapResourceHolder() { arena_delete(map); }
     bool parse(Map& m, const std::string& text) {
-        std::memset(map->m_entities, 0, sizeof(map->m_entities));
-        std::memcpy(map->m_entities, text.data(), text.size());
+        map->m_entities.assign(text.begin(), text.end());
+        map->m_entities.push_back('\0');
         return m.parse_entities("maps/p.bsp", *map);
     }
     BspResource* map;
@@ -88,7 +89,7 @@ TEST(MapEntities, TextFillingTheWholeBufferStopsAtItsEnd) {
     MapResourceHolder holder;
     const std::string head = "{\n\"k\" \"";
     std::string text = head + std::string(bsp::MAX_MAP_ENTSTRING - head.size(), 'v');
-    std::memcpy(holder.map->m_entities, text.data(), bsp::MAX_MAP_ENTSTRING);  // no NUL anywhere
+    holder.map->m_entities.assign(text.begin(), text.end());  // no NUL anywhere
     Map map;
     LogCapture log;
     EXPECT_FALSE(map.parse_entities("p", *holder.map));

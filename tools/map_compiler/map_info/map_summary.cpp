@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "kel/formats/bsp_layout.h"
+#include "kel/formats/bsp_records.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/mesh_resource.h"
 #include "kel/resources/resource_manager.h"
@@ -21,7 +22,7 @@ bool is_file(const std::string& path) {
 
 std::vector<LumpCount> lump_counts(const kel::BspResource& map, std::optional<std::uint64_t> clip_nodes) {
     return {
-        {"entities", std::strlen(map.m_entities), true},  // the buffer is always NUL-terminated
+        {"entities", std::strlen(map.m_entities.data()), true},  // the buffer is always NUL-terminated
         {"planes", map.m_num_planes},
         {"textures", map.m_num_textures},
         {"vertices", map.m_num_vertices},
@@ -122,6 +123,7 @@ MapSummary summarise_map(const kel::ResourceManager& manager, kel::ResourceHandl
     const kel::BspResource& map = *manager.get<kel::BspResource>(map_handle);
     MapSummary summary;
     summary.path = *manager.path_of(map_handle);
+    summary.layout = kel::bsp::layout_name(map.m_layout);
     summary.lumps = lump_counts(map, clip_node_count(summary.path));
     summary.archives = archives_of(manager, map_handle);
     summary.textures = textures_of(manager, map);
@@ -139,7 +141,9 @@ std::optional<std::uint64_t> clip_node_count(const std::string& path) {
     if (!file.read(reinterpret_cast<char*>(&header), sizeof(header))) return std::nullopt;
     const std::int32_t length = header.lumps[kel::bsp::LUMP_CLIPNODES].length;
     if (length < 0) return std::nullopt;
-    return std::uint64_t(length) / sizeof(kel::bsp::ClipNode);
+    const kel::bsp::Layout layout =
+        header.version == kel::bsp::BSP2_IDENT ? kel::bsp::Layout::Bsp2 : kel::bsp::Layout::V29;
+    return std::uint64_t(length) / kel::bsp::record_size<kel::bsp::ClipNode>(layout);
 }
 
 }  // namespace bspinfo

@@ -63,6 +63,7 @@ struct BrushModelInfo {
 
 struct MapSummary {
     std::string path;
+    std::string layout;  // "version 29" or "BSP2"
     std::vector<LumpCount> lumps;
     std::vector<ArchiveInfo> archives;
     std::vector<TextureInfo> textures;

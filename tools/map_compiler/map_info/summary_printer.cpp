@@ -97,6 +97,7 @@ void print_entities(std::ostream& out, const MapSummary& s) {
 
 void print_summary(std::ostream& out, const MapSummary& s) {
     out << "map: " << s.path << "\n";
+    out << "layout: " << s.layout << "\n";
     print_lumps(out, s);
     print_textures(out, s);
     print_lightmaps(out, s);

@@ -204,7 +204,7 @@ int BspEmitter::surfedge_for(int a, int b) {
         return -it->second;
     }
     const int index = static_cast<int>(m_out.edges.size());
-    m_out.edges.push_back({{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)}});
+    m_out.edges.push_back({{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)}});
     const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b);
     if (m_edge_by_vertices.find(key) == m_edge_by_vertices.end()) m_edge_by_vertices[key] = index;
     return index;
@@ -260,11 +260,11 @@ void BspEmitter::collect_face(const Tree& tree, const TreeNode& node, const Wind
 void BspEmitter::write_face(const PendingFace& pending) {
     const std::vector<int>& verts = pending.verts;
     bsp::Face face{};
-    face.plane = static_cast<std::uint16_t>(file_plane(pending.plane_index));
-    face.side = static_cast<std::uint16_t>(pending.plane_index & 1);
+    face.plane = file_plane(pending.plane_index);
+    face.side = pending.plane_index & 1;
     face.first_edge = static_cast<std::int32_t>(m_out.surfedges.size());
-    face.edge_count = static_cast<std::uint16_t>(verts.size());
-    face.texinfo = static_cast<std::uint16_t>(pending.texinfo);
+    face.edge_count = static_cast<std::int32_t>(verts.size());
+    face.texinfo = pending.texinfo;
     std::memset(face.styles, 255, 4);
     face.light_offset = -1;
     for (size_t i = 0; i < verts.size(); ++i)
@@ -347,12 +347,12 @@ int BspEmitter::emit_node(const Tree& tree, int tree_node, const std::vector<Bru
     }
     const size_t first_face = m_out.faces.size();
     for (const PendingFace& f : m_node_faces[static_cast<size_t>(tree_node)]) write_face(f);
-    rec.first_face = static_cast<std::uint16_t>(first_face);
-    rec.face_count = static_cast<std::uint16_t>(m_out.faces.size() - first_face);
+    rec.first_face = static_cast<std::uint32_t>(first_face);
+    rec.face_count = static_cast<std::uint32_t>(m_out.faces.size() - first_face);
     for (int c = 0; c < 2; ++c) {
         const int child = file_child(tree, node.children[c], brushes, error);
         if (!error.empty()) return -1;
-        rec.children[c] = static_cast<std::int16_t>(child);
+        rec.children[c] = child;
     }
     m_out.nodes[static_cast<size_t>(index)] = rec;
     return index;
@@ -365,7 +365,7 @@ int BspEmitter::clip_child(const Tree& tree, int ref) {
     m_out.clipnodes.emplace_back();
     bsp::ClipNode rec{};
     rec.plane = file_plane(node.plane);
-    for (int c = 0; c < 2; ++c) rec.children[c] = static_cast<std::int16_t>(clip_child(tree, node.children[c]));
+    for (int c = 0; c < 2; ++c) rec.children[c] = clip_child(tree, node.children[c]);
     m_out.clipnodes[static_cast<size_t>(index)] = rec;
     return index;
 }
@@ -433,9 +433,9 @@ bool BspEmitter::emit_model(const Tree& tree_in, const std::vector<Brush>& brush
     for (size_t i = 0; i < tree.leaves.size(); ++i) {
         if (m_leaf_index[i] == 0) continue;
         bsp::Leaf& leaf = m_out.leaves[static_cast<size_t>(m_leaf_index[i])];
-        leaf.first_mark_surface = static_cast<std::uint16_t>(m_out.marksurfaces.size());
-        leaf.mark_surface_count = static_cast<std::uint16_t>(m_leaf_faces[i].size());
-        for (int f : m_leaf_faces[i]) m_out.marksurfaces.push_back(static_cast<std::uint16_t>(f));
+        leaf.first_mark_surface = static_cast<std::uint32_t>(m_out.marksurfaces.size());
+        leaf.mark_surface_count = static_cast<std::uint32_t>(m_leaf_faces[i].size());
+        for (int f : m_leaf_faces[i]) m_out.marksurfaces.push_back(static_cast<bsp::MarkSurface>(f));
     }
     m_out.models.push_back(model);
     return true;

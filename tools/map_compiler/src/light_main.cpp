@@ -42,6 +42,14 @@ int main(int argc, char** argv) {
     }
     if (ok && !mapc::write_assigned_styles(bsp.entities, settings, error)) error = path + ": " + error, ok = false;
     if (ok && !mapc::light_bsp(bsp, settings, threads, stats, error)) error = path + ": " + error, ok = false;
+    // A version-29 map whose lighting (or anything else) outgrows the classic limits is
+    // rewritten in the large layout; a BSP2 map stays BSP2.
+    std::string layout_reason;
+    if (ok && bsp.layout == mapc::bsp::Layout::V29) {
+        const mapc::bsp::LayoutChoice choice = mapc::choose_layout(bsp);
+        bsp.layout = choice.layout;
+        layout_reason = choice.reason;
+    }
     if (ok) ok = mapc::write_bsp(path, bsp, error);
     for (const std::string& w : stats.warnings) std::fprintf(stderr, "light: warning: %s: %s\n", path.c_str(), w.c_str());
     if (!ok) {
@@ -53,5 +61,7 @@ int main(int argc, char** argv) {
         std::printf("light: %s: %zu lights, %zu faces lit, %zu dark, %zu samples, %.2f s\n", path.c_str(),
                     stats.lights, stats.lit_faces, stats.dark_faces, stats.samples, seconds);
     }
+    if (bsp.layout == mapc::bsp::Layout::Bsp2 && !layout_reason.empty())
+        std::printf("light: %s written as BSP2: %s\n", path.c_str(), layout_reason.c_str());
     return 0;
 }

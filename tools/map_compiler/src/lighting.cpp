@@ -236,6 +236,11 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     std::vector<char> has_map(count, 0);
     std::vector<LightmapGrid> grids(count);
     std::uint64_t lighting_bytes = 0;
+    // Past a classic lump, each face may take on average what a classic tool allows one face
+    // (18 x 18 samples in 4 styles), so that damaged texture axes cannot make us allocate without
+    // bound; real maps stay far below it.
+    const std::uint64_t lighting_limit =
+        std::max<std::uint64_t>(bsp::MAX_MAP_LIGHTING, std::uint64_t(count) * 18 * 18 * 4);
     for (size_t f = 0; f < count; ++f) {
         const bsp::Face& face = b.faces[f];
         if (b.texinfo[face.texinfo].flags & TEX_SPECIAL || face.edge_count == 0) continue;
@@ -247,8 +252,8 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
         }
         // Checked before any light is computed, so a damaged map cannot make us allocate without bound.
         lighting_bytes = (lighting_bytes + 3) / 4 * 4 + grids[f].bytes();
-        if (lighting_bytes > bsp::MAX_MAP_LIGHTING) {
-            error = "lighting would need more than " + std::to_string(bsp::MAX_MAP_LIGHTING) + " bytes (at face " +
+        if (lighting_bytes > lighting_limit) {
+            error = "lighting would need more than " + std::to_string(lighting_limit) + " bytes (at face " +
                     std::to_string(f) + ")";
             return false;
         }
@@ -261,7 +266,7 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     }
     for (const auto& n : b.nodes) {
         if (static_cast<size_t>(n.plane) >= b.planes.size()) { error = "a node refers to a missing plane"; return false; }
-        for (std::int16_t c : n.children) {
+        for (const std::int32_t c : n.children) {
             if (c >= 0 ? static_cast<size_t>(c) >= b.nodes.size() : static_cast<size_t>(-1 - c) >= b.leaves.size()) {
                 error = "a node refers to a missing child";
                 return false;
@@ -319,9 +324,8 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
                                  "the later styles were left out there");
     }
     stats.lights = settings.lights.size();
-    if (b.lighting.size() > bsp::MAX_MAP_LIGHTING) {
-        error = "lighting needs " + std::to_string(b.lighting.size()) + " bytes (limit " +
-                std::to_string(bsp::MAX_MAP_LIGHTING) + ")";
+    if (b.lighting.size() > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
+        error = "lighting needs " + std::to_string(b.lighting.size()) + " bytes, more than light offsets address";
         return false;
     }
     return true;

@@ -237,10 +237,10 @@ bool compile_map_text(const std::string& text, const std::string& map_path, BspD
             return false;
         }
     }
-    if (!check_limits(bsp, error)) {
-        error = map_path + ": " + error;
-        return false;
-    }
+    // Version 29 while the map fits its classic limits, so that other engines load it too.
+    const bsp::LayoutChoice layout = choose_layout(bsp);
+    bsp.layout = stats.layout = layout.layout;
+    stats.layout_reason = layout.reason;
     stats.texinfo_min_light = emitter.texinfo_min_light();
     stats.tjunction_points = emitter.tjunction_stats().points_added;
     stats.tjunction_splits = emitter.tjunction_stats().faces_split;

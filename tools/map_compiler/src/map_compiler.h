@@ -22,6 +22,8 @@ struct CompileStats {
     bool leaked = false;       // an entity reaches the void around the map
     bool has_portals = false;  // false when the map leaks: the outside is open, vis has nothing to do
     PortalFile portals;        // the world's openings between leaves, for vis
+    bsp::Layout layout = bsp::Layout::V29;  // the layout the map is written in
+    std::string layout_reason;              // and why
 };
 
 struct CompileOptions {

@@ -8,7 +8,7 @@ namespace mapc {
 
 namespace bsp = kel::bsp;
 using kel::bsp::BspData;
-using kel::bsp::check_limits;
+using kel::bsp::choose_layout;
 using kel::bsp::read_bsp;
 using kel::bsp::texture_name;
 using kel::bsp::write_bsp;

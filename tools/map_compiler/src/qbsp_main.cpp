@@ -1,4 +1,4 @@
-// qbsp: compiles a map source into a version-29 compiled map.
+// qbsp: compiles a map source into a compiled map (version 29, or BSP2 for maps past its limits).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     if (verbose) {
         std::printf("qbsp: %s -> %s: %zu brushes, %zu models, %zu faces, %.2f s\n", paths[0].c_str(),
                     paths[1].c_str(), stats.brushes, stats.models, stats.faces, seconds);
+        std::printf("qbsp: %s written as %s: %s\n", paths[1].c_str(), kel::bsp::layout_name(stats.layout),
+                    stats.layout_reason.c_str());
         std::printf("qbsp: T-junctions: %zu points added to edges, %zu faces cut\n", stats.tjunction_points,
                     stats.tjunction_splits);
     }

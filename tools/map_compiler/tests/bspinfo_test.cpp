@@ -180,13 +180,13 @@ TEST(Bspinfo, MapsTheEngineRefusesFailWithTheEnginesError) {
     const Case cases[] = {
         {"missing file", [](const fs::path& bsp) { fs::remove(bsp); }, "File does not exist: "},
         {"not a map", [](const fs::path& bsp) { std::ofstream(bsp) << "not a map"; }, "shorter than the 124-byte header"},
-        {"truncated", [](const fs::path& bsp) { fs::resize_file(bsp, fs::file_size(bsp) / 2); }, "file ends after"},
+        {"truncated", [](const fs::path& bsp) { fs::resize_file(bsp, fs::file_size(bsp) / 2); }, "past the end of the"},
         {"models lump too long",
          [](const fs::path& bsp) {
              const std::int32_t length = std::int32_t(kel::bsp::MAX_MAP_MODELS + 1) * 64;
              patch(bsp, 4 + 8 * kel::bsp::LUMP_MODELS + 4, &length, 4);
          },
-         "limit is 256"},
+         "model lump: offset"},
         {"no wad key",
          [](const fs::path& bsp) {
              const kel::bsp::Header h = header_of(bsp);

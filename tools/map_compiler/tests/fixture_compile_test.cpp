@@ -67,14 +67,14 @@ void expect_well_formed(const BspData& bsp) {
     for (const auto& node : bsp.nodes) {
         ASSERT_LT(static_cast<size_t>(node.plane), bsp.planes.size());
         ASSERT_LE(static_cast<size_t>(node.first_face) + node.face_count, bsp.faces.size());
-        for (std::int16_t c : node.children) {
+        for (const std::int32_t c : node.children) {
             if (c >= 0) ASSERT_LT(static_cast<size_t>(c), bsp.nodes.size());
             else ASSERT_LT(static_cast<size_t>(-1 - c), bsp.leaves.size());
         }
     }
     for (const auto& leaf : bsp.leaves)
         ASSERT_LE(static_cast<size_t>(leaf.first_mark_surface) + leaf.mark_surface_count, bsp.marksurfaces.size());
-    for (std::uint16_t m : bsp.marksurfaces) ASSERT_LT(m, bsp.faces.size());
+    for (const kel::bsp::MarkSurface m : bsp.marksurfaces) ASSERT_LT(m, bsp.faces.size());
     size_t next_face = 0;
     for (const auto& model : bsp.models) {
         EXPECT_EQ(static_cast<size_t>(model.first_face), next_face);

@@ -219,7 +219,7 @@ TEST(QbspClipHulls, HullsOneAndTwoAreTheSolidsGrownByThePlayerAndLargeMonsterBox
     const std::int32_t solid = kel::bsp::CONTENTS_SOLID, empty = kel::bsp::CONTENTS_EMPTY;
     for (const auto& n : c.bsp.clipnodes) {
         ASSERT_LT(static_cast<size_t>(n.plane), c.bsp.planes.size());
-        for (std::int16_t child : n.children) {
+        for (const std::int32_t child : n.children) {
             if (child >= 0) {
                 ASSERT_LT(static_cast<size_t>(child), c.bsp.clipnodes.size());
             }

@@ -112,7 +112,7 @@ TEST(ToolsCli, LightRejectsMissingAndDamagedFiles) {
     std::filesystem::resize_file(bsp, std::filesystem::file_size(bsp) / 2);
     std::string output;
     EXPECT_NE(test::run_tool({MAPC_LIGHT_PATH, bsp.string()}, output), 0);
-    EXPECT_NE(output.find("file ends after"), std::string::npos) << output;
+    EXPECT_NE(output.find("past the end of the"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ public:
     void add(entt::entity entity, CollisionComponent& component);
     void remove(CollisionComponent& component);
 
-    // The map's static collision object: one convex hull per face polygon of the
-    // first model, in a compound. Returned object is owned by the caller.
+    // The map's static collision object: one triangle mesh of the first model's faces
+    // (fans as the renderer draws them). Returned object is owned by the caller.
     btCollisionObject* build_map_collision(const BspResource& map);
 
     void tick(float dt, entt::registry& registry);
@@ -121,5 +121,9 @@ private:
 // Polygons as convex hulls in one compound, wrapped in a new collision object.
 // Polygons whose corners are not finite, or that span no area, are skipped.
 btCollisionObject* build_polygon_collision(const std::vector<std::vector<Vertex>>& polygons);
+
+// One static mesh shape over triangles (three indices each into x, y, z positions), in a new
+// collision object; an empty compound when there are none. The object owns the arrays.
+btCollisionObject* build_triangle_mesh_collision(std::vector<float> positions, std::vector<int> indices);
 
 }  // namespace kel

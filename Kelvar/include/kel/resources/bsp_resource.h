@@ -1,7 +1,7 @@
 #pragma once
-// In-memory image of a version-29 compiled map: one fixed-capacity array per lump,
-// plus the resources derived from it (brush-model meshes, textures, lightmaps).
-// The object is large (~15 MB): create it with arena_new, never on the stack.
+// In-memory image of a compiled map (version 29 or BSP2, both held in the wide records):
+// one array per lump, as long as the file's lump, plus the resources derived from it
+// (brush-model meshes, textures, lightmaps).
 #include <cstdint>
 #include <map>
 #include <string>
@@ -44,25 +44,29 @@ class BspResource : public Resource {
 public:
     static constexpr ResourceType kType = ResourceType::Bsp;
 
-    char m_entities[bsp::MAX_MAP_ENTSTRING]{};
-    bsp::Plane m_planes[bsp::MAX_MAP_PLANES]{};
-    std::int32_t m_texture_offsets[bsp::MAX_MAP_TEXTURES]{};
-    bsp::MipTexture m_textures[bsp::MAX_MAP_TEXTURES]{};
-    ResourceHandle m_texture_handles[bsp::MAX_MAP_TEXTURES]{};
-    bsp::Vertex m_vertices[bsp::MAX_MAP_VERTS]{};
-    std::uint8_t m_visilist[bsp::MAX_MAP_VISIBILITY]{};
-    bsp::Node m_nodes[bsp::MAX_MAP_NODES]{};
-    bsp::TexInfo m_texture_info[bsp::MAX_MAP_TEXINFO]{};
-    bsp::Face m_faces[bsp::MAX_MAP_FACES]{};
+    // The entity lump's bytes and a terminating NUL.
+    std::vector<char> m_entities;
+    std::vector<bsp::Plane> m_planes;
+    std::vector<std::int32_t> m_texture_offsets;
+    std::vector<bsp::MipTexture> m_textures;
+    std::vector<ResourceHandle> m_texture_handles;
+    std::vector<bsp::Vertex> m_vertices;
+    std::vector<std::uint8_t> m_visilist;
+    std::vector<bsp::Node> m_nodes;
+    std::vector<bsp::TexInfo> m_texture_info;
+    std::vector<bsp::Face> m_faces;
     // The lighting lump as stored: brightness bytes that faces index by their light offset.
-    std::uint8_t m_light_maps[bsp::MAX_MAP_LIGHTING]{};
-    bsp::Leaf m_leaves[bsp::MAX_MAP_LEAFS]{};
-    std::uint16_t m_lfaces[bsp::MAX_MAP_FACES]{};
-    bsp::Edge m_edges[bsp::MAX_MAP_EDGES]{};
-    std::int32_t m_ledges[bsp::MAX_MAP_EDGES]{};
-    bsp::Model m_models[bsp::MAX_MAP_MODELS]{};
-    ResourceHandle m_model_meshes[bsp::MAX_MAP_MODELS]{};
+    std::vector<std::uint8_t> m_light_maps;
+    std::vector<bsp::Leaf> m_leaves;
+    std::vector<bsp::MarkSurface> m_lfaces;
+    std::vector<bsp::Edge> m_edges;
+    std::vector<std::int32_t> m_ledges;
+    std::vector<bsp::Model> m_models;
+    std::vector<ResourceHandle> m_model_meshes;
 
+    bsp::Layout m_layout = bsp::Layout::V29;
+
+    // Element counts of the arrays above, kept equal to their sizes by the reader.
     std::uint64_t m_num_planes = 0;
     std::uint64_t m_num_textures = 0;
     std::uint64_t m_num_vertices = 0;
@@ -81,7 +85,7 @@ public:
     std::vector<LightmapRecord> m_lightmaps;
     std::map<std::int32_t, ResourceHandle> m_lightmap_textures;
 
-    // Reads the file into the arrays, checks every count against its limit and
+    // Reads the file into the arrays, checks that every lump lies inside the file and
     // every cross-reference against its target's count, and builds the lightmap
     // records. False (with an error logged) when the file is missing or damaged.
     bool read_file(const std::string& path);

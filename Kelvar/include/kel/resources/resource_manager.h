@@ -49,6 +49,10 @@ public:
     // or the null handle when the new load failed.
     ResourceHandle reload_resource(ResourceHandle handle);
 
+    // Makes room for that many more resources at once (a large map registers hundreds of
+    // thousands of lightmaps), so the tables grow once instead of rehashing along the way.
+    void reserve(std::size_t additional);
+
     // Registers a resource object made with arena_new. The handle must not be loaded.
     void add_resource(ResourceHandle handle, Resource* resource, const std::string& path,
                       ResourceHandle parent);
