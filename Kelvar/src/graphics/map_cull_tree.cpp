@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <limits>
 
 #include <glm/common.hpp>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-glm::vec3 to_vec3(const std::int16_t v[3]) { return glm::vec3(float(v[0]), float(v[1]), float(v[2])); }
+glm::vec3 to_vec3(const float v[3]) { return glm::vec3(v[0], v[1], v[2]); }
 
 void compute_face_boxes(const BspResource& map, MapCullTree& tree) {
     tree.face_mins.assign(map.m_num_faces, glm::vec3(kInfinity));
@@ -27,7 +28,7 @@ void compute_face_boxes(const BspResource& map, MapCullTree& tree) {
         for (std::uint32_t j = 0; j < face.edge_count; ++j) {
             const std::int32_t e = map.m_ledges[std::uint64_t(face.first_edge) + j];
             const bsp::Edge& edge = map.m_edges[e < 0 ? -std::int64_t(e) : std::int64_t(e)];
-            for (const std::uint16_t v : edge.v) {
+            for (const auto v : edge.v) {
                 const glm::vec3 p(map.m_vertices[v].x, map.m_vertices[v].y, map.m_vertices[v].z);
                 tree.face_mins[f] = glm::min(tree.face_mins[f], p);
                 tree.face_maxs[f] = glm::max(tree.face_maxs[f], p);
@@ -38,7 +39,7 @@ void compute_face_boxes(const BspResource& map, MapCullTree& tree) {
 
 bool copy_leaves(const BspResource& map, MapCullTree& tree, const char* path) {
     tree.leaves.resize(map.m_num_leaves);
-    tree.mark_faces.assign(map.m_lfaces, map.m_lfaces + map.m_num_lfaces);
+    tree.mark_faces.assign(map.m_lfaces.begin(), map.m_lfaces.begin() + std::ptrdiff_t(map.m_num_lfaces));
     for (const std::uint32_t face : tree.mark_faces) {
         if (face >= map.m_num_faces) {
             log_format(LOG_ERROR, "[%s] a mark surface names face %u of %" PRIu64 "; the map is drawn without culling",
@@ -165,7 +166,7 @@ bool build_map_cull_tree(const BspResource& map, const std::string& name, MapCul
         tree.mark_faces.clear();
         return false;
     }
-    tree.visibility.assign(map.m_visilist, map.m_visilist + map.m_num_visilist);
+    tree.visibility.assign(map.m_visilist.begin(), map.m_visilist.begin() + std::ptrdiff_t(map.m_num_visilist));
     const std::uint64_t leaves_with_bits = map.m_num_leaves - 1;  // leaf 0, the solid leaf, has no bit
     tree.row_leaves = std::uint32_t(world.visible_leaves > 0 ? std::min<std::uint64_t>(std::uint64_t(world.visible_leaves), leaves_with_bits)
                                                              : leaves_with_bits);
