@@ -76,30 +76,29 @@ GpuMesh upload_map_vertices(const std::vector<MapVertex>& vertices) {
     return gpu;
 }
 
-// Copies every placed lightmap into one RGBA picture and uploads it.
+// Copies every placed lightmap, framed by its border, into one RGBA picture and uploads it.
 GLuint upload_lightmap_atlas(const BspResource& map, const LightmapAtlasLayout& layout) {
     if (layout.size.x <= 0 || layout.size.y <= 0) return 0;
-    const std::size_t row_bytes = std::size_t(layout.size.x) * 4;
-    std::vector<std::uint8_t> pixels(row_bytes * std::size_t(layout.size.y), 0);
+    std::vector<std::uint8_t> pixels(std::size_t(layout.size.x) * std::size_t(layout.size.y) * 4, 0);
+    std::vector<std::uint8_t> rgba;
     for (std::size_t n = 0; n < map.m_lightmaps.size(); ++n) {
         if (!layout.placed[n]) continue;
         const LightmapRecord& record = map.m_lightmaps[n];
-        const glm::ivec2 origin = layout.origins[n];
         const std::size_t channels = std::size_t(std::max(record.channels, 1));
-        for (std::int32_t y = 0; y < record.height; ++y) {
-            std::uint8_t* out = &pixels[std::size_t(origin.y + y) * row_bytes + std::size_t(origin.x) * 4];
-            const std::uint8_t* in = record.pixels.data() + std::size_t(y) * std::size_t(record.width) * channels;
-            if (channels == 4) {
-                std::memcpy(out, in, std::size_t(record.width) * 4);
-                continue;
+        const std::uint8_t* image = record.pixels.data();
+        if (channels != 4) {
+            const std::size_t texels = std::size_t(record.width) * std::size_t(record.height);
+            rgba.resize(texels * 4);
+            for (std::size_t t = 0; t < texels; ++t) {
+                const std::uint8_t* in = image + t * channels;
+                rgba[t * 4 + 0] = in[0];
+                rgba[t * 4 + 1] = in[channels > 1 ? 1 : 0];
+                rgba[t * 4 + 2] = in[channels > 2 ? 2 : 0];
+                rgba[t * 4 + 3] = 255;
             }
-            for (std::int32_t x = 0; x < record.width; ++x, out += 4, in += channels) {
-                out[0] = in[0];
-                out[1] = in[channels > 1 ? 1 : 0];
-                out[2] = in[channels > 2 ? 2 : 0];
-                out[3] = 255;
-            }
+            image = rgba.data();
         }
+        write_lightmap_with_border(pixels, layout.size.x, image, {record.width, record.height}, layout.origins[n]);
     }
     GLuint atlas = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &atlas);
@@ -192,6 +191,9 @@ void Renderer::upload_map_geometry(const BspResource& map) {
 
             glm::vec4 transform(0.0f);
             glm::ivec4 rect(0);
+            // Full-bright faces read nothing from the atlas, but their lookup still
+            // lands inside it: on the dark texel's border.
+            glm::ivec4 vertex_rect(layout.origins.back(), 0, 0);
             const std::uint8_t* styles = kNormalStyleOnly;
             if (const LightmapRecord* record = find_lightmap_record(map, face)) {
                 const std::size_t n = std::size_t(record - map.m_lightmaps.data());
@@ -204,6 +206,7 @@ void Renderer::upload_map_geometry(const BspResource& map) {
                 transform = kDarkTransform;
                 rect = {layout.origins.back(), 1, 1};
             }
+            if (rect.z > 0) vertex_rect = rect;
 
             auto [it, added] = group_of_texture.try_emplace(texture, groups.size());
             if (added) {
@@ -213,8 +216,8 @@ void Renderer::upload_map_geometry(const BspResource& map) {
             std::vector<MapVertex>& group = groups[it->second];
             for (const Vertex& v : triangles) {
                 group.push_back({v.position, v.normal, v.uv, transform,
-                                 {std::uint16_t(rect.x), std::uint16_t(rect.y), std::uint16_t(rect.z),
-                                  std::uint16_t(rect.w)},
+                                 {std::uint16_t(vertex_rect.x), std::uint16_t(vertex_rect.y),
+                                  std::uint16_t(vertex_rect.z), std::uint16_t(vertex_rect.w)},
                                  {styles[0], styles[1], styles[2], styles[3]}});
             }
             m_map_polygon_textures.push_back(texture);

@@ -637,10 +637,10 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     ASSERT_NO_FATAL_FAILURE(map = load_two_strips("strip.bsp", -1, lighting));
     ASSERT_EQ(renderer->m_map_polygon_textures.size(), 2u);
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
-    // One lightmap of 5 x 2 samples in the atlas; the unlit face reads the one
-    // black texel beside it.
+    // One lightmap of 5 x 2 samples in the atlas, inside its one-texel border;
+    // the unlit face reads the one black texel beside it.
     EXPECT_NE(renderer->m_map_lightmap_atlas, 0u);
-    EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[0], glm::ivec4(0, 0, 5, 2));
+    EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[0], glm::ivec4(1, 1, 5, 2));
     EXPECT_EQ(glm::ivec2(renderer->m_map_polygon_lightmap_rects[1].z, renderer->m_map_polygon_lightmap_rects[1].w),
               glm::ivec2(1, 1));
     EXPECT_EQ(renderer->m_map_polygon_vertex_counts[0], 6u);
@@ -724,9 +724,9 @@ TEST_F(RendererGl, EachFaceReadsItsOwnLightmapFromTheSharedAtlas) {
     ASSERT_EQ(renderer->m_map_polygon_lightmap_rects.size(), 2u);
     const glm::ivec4 dark = renderer->m_map_polygon_lightmap_rects[0];
     const glm::ivec4 bright = renderer->m_map_polygon_lightmap_rects[1];
-    // Same row of the atlas, touching.
+    // Same row of the atlas, only their borders between them.
     ASSERT_EQ(dark.y, bright.y);
-    ASSERT_EQ(std::abs(dark.x - bright.x), 5);
+    ASSERT_EQ(std::abs(dark.x - bright.x), 5 + 2);
 
     renderer->begin_frame();
     look_down_wide({32, 24, 60}, {32, 24, 0});
