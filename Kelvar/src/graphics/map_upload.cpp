@@ -2,7 +2,6 @@
 // buffer grouped by surface texture, the lightmaps packed into one atlas, and
 // the brush-model meshes drawn by the mesh pass.
 #include <algorithm>
-#include <cstring>
 #include <set>
 #include <unordered_map>
 
