@@ -3,7 +3,8 @@
 // the brush-model meshes drawn by the mesh pass.
 #include <algorithm>
 #include <set>
-#include <unordered_map>
+#include <map>
+#include <utility>
 
 #include "graphics/gl_includes.h"
 #include "kel/core/log.h"
@@ -164,11 +165,12 @@ void Renderer::upload_map_geometry(const BspResource& map) {
     m_map_lightmap_atlas = upload_lightmap_atlas(map, layout);
     m_map_lightmap_atlas_size = layout.size;
 
-    // One group of vertices per surface texture, in the order the textures first appear.
+    // One group of vertices per surface texture and number of light styles (one,
+    // or more), in the order they first appear.
     const GLuint missing = texture_name(m_missing_texture.id);
     std::vector<std::vector<MapVertex>> groups;
-    std::vector<GLuint> group_textures;
-    std::unordered_map<GLuint, std::size_t> group_of_texture;
+    std::vector<std::pair<GLuint, bool>> group_keys;
+    std::map<std::pair<GLuint, bool>, std::size_t> group_of_key;
 
     if (map.m_num_models > 0) {
         const bsp::Model& world = map.m_models[0];
@@ -207,10 +209,11 @@ void Renderer::upload_map_geometry(const BspResource& map) {
             }
             if (rect.z > 0) vertex_rect = rect;
 
-            auto [it, added] = group_of_texture.try_emplace(texture, groups.size());
+            const bool one_style = styles[1] == 255 && styles[2] == 255 && styles[3] == 255;
+            auto [it, added] = group_of_key.try_emplace({texture, one_style}, groups.size());
             if (added) {
                 groups.emplace_back();
-                group_textures.push_back(texture);
+                group_keys.push_back({texture, one_style});
             }
             std::vector<MapVertex>& group = groups[it->second];
             for (const Vertex& v : triangles) {
@@ -227,7 +230,8 @@ void Renderer::upload_map_geometry(const BspResource& map) {
 
     std::vector<MapVertex> vertices;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        m_map_draws.push_back({group_textures[g], std::int32_t(vertices.size()), std::int32_t(groups[g].size())});
+        m_map_draws.push_back({group_keys[g].first, std::int32_t(vertices.size()), std::int32_t(groups[g].size()),
+                               group_keys[g].second});
         vertices.insert(vertices.end(), groups[g].begin(), groups[g].end());
     }
     m_map_vertex_count = vertices.size();

@@ -156,8 +156,10 @@ void Renderer::debug_line_pass() {
 
 void Renderer::map_pass() {
     KEL_PROFILE_SCOPE("DrawBSP");
-    const ShaderProgram& program = m_point_lights.empty() ? m_map_program_without_lights : m_map_program;
-    glUseProgram(program.program);
+    const bool lights = !m_point_lights.empty();
+    const ShaderProgram& all_styles = lights ? m_map_program : m_map_program_without_lights;
+    const ShaderProgram& one_style = lights ? m_map_program_one_style : m_map_program_one_style_without_lights;
+    glUseProgram(all_styles.program);
     if (m_map_polygon_vertex_counts.size() != m_map_polygon_textures.size()) {
         log(LOG_ERROR, "BSP meshes or texture id list is scuffed!");
     }
@@ -171,10 +173,11 @@ void Renderer::map_pass() {
 
     glBindVertexArray(m_map_geometry.vertex_array);
     glBindTextureUnit(3, m_map_lightmap_atlas != 0 ? m_map_lightmap_atlas : texture_name(m_white_texture.id));
-    const GLenum mode = primitive_mode(program);
     for (const MapDraw& draw : m_map_draws) {
+        const ShaderProgram& program = draw.one_light_style ? one_style : all_styles;
+        glUseProgram(program.program);
         glBindTextureUnit(0, draw.texture);
-        glDrawArrays(mode, draw.first_vertex, draw.vertex_count);
+        glDrawArrays(primitive_mode(program), draw.first_vertex, draw.vertex_count);
     }
 }
 

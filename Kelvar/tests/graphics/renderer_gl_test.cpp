@@ -748,6 +748,11 @@ TEST_F(RendererGl, MapShadingMatchesThePerPixelReferenceExactly) {
     ASSERT_TRUE(map.is_valid());
     renderer->load_bsp(map);
     ASSERT_EQ(renderer->m_map_polygon_textures.size(), std::size(faces));
+    // Faces of one light style and faces of several are drawn by separate programs: both are compared.
+    const auto one_style_draws = std::count_if(renderer->m_map_draws.begin(), renderer->m_map_draws.end(),
+                                               [](const MapDraw& draw) { return draw.one_light_style; });
+    EXPECT_EQ(one_style_draws, 1);
+    EXPECT_EQ(renderer->m_map_draws.size(), 2u);
 
     const std::filesystem::path reference = test::source_dir() / "Kelvar" / "tests" / "graphics" / "reference_shaders";
     const CompiledProgram per_pixel =
@@ -756,6 +761,7 @@ TEST_F(RendererGl, MapShadingMatchesThePerPixelReferenceExactly) {
     glGetProgramiv(per_pixel.program, GL_LINK_STATUS, &linked);
     ASSERT_EQ(linked, GL_TRUE);
     const ShaderProgram shipped = renderer->m_map_program_without_lights;
+    const ShaderProgram shipped_one_style = renderer->m_map_program_one_style_without_lights;
 
     struct View {
         const char* what;
@@ -776,12 +782,15 @@ TEST_F(RendererGl, MapShadingMatchesThePerPixelReferenceExactly) {
         for (int pass = 0; pass < 2; ++pass) {
             // Both programs see the same frame: the style time only moves before the first.
             renderer->m_map_program_without_lights.program = pass == 0 ? shipped.program : per_pixel.program;
+            renderer->m_map_program_one_style_without_lights.program =
+                pass == 0 ? shipped_one_style.program : per_pixel.program;
             renderer->begin_frame();
             look_down_wide(v.eye, v.target);
             renderer->tick(pass == 0 ? v.dt : 0.0f);
             pictures[pass] = scene_pixels();
         }
         renderer->m_map_program_without_lights = shipped;
+        renderer->m_map_program_one_style_without_lights = shipped_one_style;
         std::set<std::uint32_t> colours;
         int differing = 0;
         for (std::size_t i = 0; i < pictures[0].size(); ++i) {

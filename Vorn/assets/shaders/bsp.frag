@@ -131,7 +131,13 @@ void main() {
     // of them and get exactly 1.
     vec4 channels = smooth_lightmap(uv * face_lightmap_transform.xy + face_lightmap_transform.zw,
                                     face_lightmap_rect);
-    vec3 light = vec3(min(dot(channels, face_channel_weights) + face_full_bright, 2.0));
+#ifdef ONE_LIGHT_STYLE
+    // Faces lit by one style weigh the other channels zero: only the first is blended.
+    float baked = channels.x * face_channel_weights.x;
+#else
+    float baked = dot(channels, face_channel_weights);
+#endif
+    vec3 light = vec3(min(baked + face_full_bright, 2.0));
 #ifndef WITHOUT_POINT_LIGHTS
     if (material_flag_0 != 0) light += point_lighting(world_position, normalize(world_normal));
 #endif
