@@ -2,9 +2,9 @@
 // buffer grouped by surface texture, the lightmaps packed into one atlas, and
 // the brush-model meshes drawn by the mesh pass.
 #include <algorithm>
-#include <cstring>
 #include <set>
-#include <unordered_map>
+#include <map>
+#include <utility>
 
 #include "graphics/gl_includes.h"
 #include "kel/core/log.h"
@@ -76,30 +76,29 @@ GpuMesh upload_map_vertices(const std::vector<MapVertex>& vertices) {
     return gpu;
 }
 
-// Copies every placed lightmap into one RGBA picture and uploads it.
+// Copies every placed lightmap, framed by its border, into one RGBA picture and uploads it.
 GLuint upload_lightmap_atlas(const BspResource& map, const LightmapAtlasLayout& layout) {
     if (layout.size.x <= 0 || layout.size.y <= 0) return 0;
-    const std::size_t row_bytes = std::size_t(layout.size.x) * 4;
-    std::vector<std::uint8_t> pixels(row_bytes * std::size_t(layout.size.y), 0);
+    std::vector<std::uint8_t> pixels(std::size_t(layout.size.x) * std::size_t(layout.size.y) * 4, 0);
+    std::vector<std::uint8_t> rgba;
     for (std::size_t n = 0; n < map.m_lightmaps.size(); ++n) {
         if (!layout.placed[n]) continue;
         const LightmapRecord& record = map.m_lightmaps[n];
-        const glm::ivec2 origin = layout.origins[n];
         const std::size_t channels = std::size_t(std::max(record.channels, 1));
-        for (std::int32_t y = 0; y < record.height; ++y) {
-            std::uint8_t* out = &pixels[std::size_t(origin.y + y) * row_bytes + std::size_t(origin.x) * 4];
-            const std::uint8_t* in = record.pixels.data() + std::size_t(y) * std::size_t(record.width) * channels;
-            if (channels == 4) {
-                std::memcpy(out, in, std::size_t(record.width) * 4);
-                continue;
+        const std::uint8_t* image = record.pixels.data();
+        if (channels != 4) {
+            const std::size_t texels = std::size_t(record.width) * std::size_t(record.height);
+            rgba.resize(texels * 4);
+            for (std::size_t t = 0; t < texels; ++t) {
+                const std::uint8_t* in = image + t * channels;
+                rgba[t * 4 + 0] = in[0];
+                rgba[t * 4 + 1] = in[channels > 1 ? 1 : 0];
+                rgba[t * 4 + 2] = in[channels > 2 ? 2 : 0];
+                rgba[t * 4 + 3] = 255;
             }
-            for (std::int32_t x = 0; x < record.width; ++x, out += 4, in += channels) {
-                out[0] = in[0];
-                out[1] = in[channels > 1 ? 1 : 0];
-                out[2] = in[channels > 2 ? 2 : 0];
-                out[3] = 255;
-            }
+            image = rgba.data();
         }
+        write_lightmap_with_border(pixels, layout.size.x, image, {record.width, record.height}, layout.origins[n]);
     }
     GLuint atlas = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &atlas);
@@ -167,11 +166,12 @@ void Renderer::upload_map_geometry(const BspResource& map) {
     m_map_lightmap_atlas = upload_lightmap_atlas(map, layout);
     m_map_lightmap_atlas_size = layout.size;
 
-    // One group of vertices per surface texture, in the order the textures first appear.
+    // One group of vertices per surface texture and number of light styles (one,
+    // or more), in the order they first appear.
     const GLuint missing = texture_name(m_missing_texture.id);
     std::vector<std::vector<MapVertex>> groups;
-    std::vector<GLuint> group_textures;
-    std::unordered_map<GLuint, std::size_t> group_of_texture;
+    std::vector<std::pair<GLuint, bool>> group_keys;
+    std::map<std::pair<GLuint, bool>, std::size_t> group_of_key;
     m_map_face_ranges.assign(map.m_num_faces, MapFaceRange{});
 
     if (map.m_num_models > 0) {
@@ -194,6 +194,9 @@ void Renderer::upload_map_geometry(const BspResource& map) {
 
             glm::vec4 transform(0.0f);
             glm::ivec4 rect(0);
+            // Full-bright faces read nothing from the atlas, but their lookup still
+            // lands inside it: on the dark texel's border.
+            glm::ivec4 vertex_rect(layout.origins.back(), 0, 0);
             const std::uint8_t* styles = kNormalStyleOnly;
             if (const LightmapRecord* record = find_lightmap_record(map, face)) {
                 const std::size_t n = std::size_t(record - map.m_lightmaps.data());
@@ -206,19 +209,21 @@ void Renderer::upload_map_geometry(const BspResource& map) {
                 transform = kDarkTransform;
                 rect = {layout.origins.back(), 1, 1};
             }
+            if (rect.z > 0) vertex_rect = rect;
 
-            auto [it, added] = group_of_texture.try_emplace(texture, groups.size());
+            const bool one_style = styles[1] == 255 && styles[2] == 255 && styles[3] == 255;
+            auto [it, added] = group_of_key.try_emplace({texture, one_style}, groups.size());
             if (added) {
                 groups.emplace_back();
-                group_textures.push_back(texture);
+                group_keys.push_back({texture, one_style});
             }
             std::vector<MapVertex>& group = groups[it->second];
             m_map_face_ranges[std::size_t(face)] = {std::int32_t(it->second), std::int32_t(group.size()),
                                                     std::int32_t(triangles.size())};
             for (const Vertex& v : triangles) {
                 group.push_back({v.position, v.normal, v.uv, transform,
-                                 {std::uint16_t(rect.x), std::uint16_t(rect.y), std::uint16_t(rect.z),
-                                  std::uint16_t(rect.w)},
+                                 {std::uint16_t(vertex_rect.x), std::uint16_t(vertex_rect.y),
+                                  std::uint16_t(vertex_rect.z), std::uint16_t(vertex_rect.w)},
                                  {styles[0], styles[1], styles[2], styles[3]}});
             }
             m_map_polygon_textures.push_back(texture);
@@ -229,7 +234,8 @@ void Renderer::upload_map_geometry(const BspResource& map) {
 
     std::vector<MapVertex> vertices;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        m_map_draws.push_back({group_textures[g], std::int32_t(vertices.size()), std::int32_t(groups[g].size())});
+        m_map_draws.push_back({group_keys[g].first, std::int32_t(vertices.size()), std::int32_t(groups[g].size()),
+                               group_keys[g].second});
         vertices.insert(vertices.end(), groups[g].begin(), groups[g].end());
     }
     // Face ranges so far count from the start of their texture's run.

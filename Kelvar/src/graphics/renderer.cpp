@@ -75,6 +75,8 @@ GLFWwindow* create_window(std::int32_t width, std::int32_t height) {
 }
 
 constexpr const char* kWithoutPointLights = "#define WITHOUT_POINT_LIGHTS\n";
+constexpr const char* kOneLightStyle = "#define ONE_LIGHT_STYLE\n";
+constexpr const char* kOneLightStyleWithoutPointLights = "#define ONE_LIGHT_STYLE\n#define WITHOUT_POINT_LIGHTS\n";
 
 const float kPresentQuad[24] = {
     1.0f, 1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f,
@@ -158,6 +160,9 @@ bool Renderer::init(std::int32_t width, std::int32_t height) {
     m_map_program = load_program("assets/shaders/bsp");
     m_map_program_without_lights = build_program_variant("assets/shaders/bsp", kWithoutPointLights);
     m_mesh_program_without_lights = build_program_variant("assets/shaders/mesh", kWithoutPointLights);
+    m_map_program_one_style = build_program_variant("assets/shaders/bsp", kOneLightStyle);
+    m_map_program_one_style_without_lights =
+        build_program_variant("assets/shaders/bsp", kOneLightStyleWithoutPointLights);
 
     create_pass_vertex_arrays();
 

@@ -165,8 +165,10 @@ void Renderer::debug_line_pass() {
 
 void Renderer::map_pass() {
     KEL_PROFILE_SCOPE("DrawBSP");
-    const ShaderProgram& program = m_point_lights.empty() ? m_map_program_without_lights : m_map_program;
-    glUseProgram(program.program);
+    const bool lights = !m_point_lights.empty();
+    const ShaderProgram& all_styles = lights ? m_map_program : m_map_program_without_lights;
+    const ShaderProgram& one_style = lights ? m_map_program_one_style : m_map_program_one_style_without_lights;
+    glUseProgram(all_styles.program);
     if (m_map_polygon_vertex_counts.size() != m_map_polygon_textures.size()) {
         log(LOG_ERROR, "BSP meshes or texture id list is scuffed!");
     }
@@ -181,11 +183,12 @@ void Renderer::map_pass() {
 
     glBindVertexArray(m_map_geometry.vertex_array);
     glBindTextureUnit(3, m_map_lightmap_atlas != 0 ? m_map_lightmap_atlas : texture_name(m_white_texture.id));
-    const GLenum mode = primitive_mode(program);
-    // One draw per surface texture over its index list, faces nearest first.
+    // One draw per surface texture and light-style count over its index list, faces nearest first.
     for (const MapDraw& draw : m_map_visible_draws) {
+        const ShaderProgram& program = draw.one_light_style ? one_style : all_styles;
+        glUseProgram(program.program);
         glBindTextureUnit(0, draw.texture);
-        glDrawElements(mode, draw.vertex_count, GL_UNSIGNED_INT,
+        glDrawElements(primitive_mode(program), draw.vertex_count, GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(std::uintptr_t(draw.first_vertex) * sizeof(std::uint32_t)));
     }
     m_map_faces_drawn = m_map_visible_face_count;

@@ -9,8 +9,11 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "kel/graphics/renderer.h"
+#include "kel/graphics/shader_compiler.h"
 #include "kel/graphics/submission_math.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
@@ -637,10 +640,10 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     ASSERT_NO_FATAL_FAILURE(map = load_two_strips("strip.bsp", -1, lighting));
     ASSERT_EQ(renderer->m_map_polygon_textures.size(), 2u);
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
-    // One lightmap of 5 x 2 samples in the atlas; the unlit face reads the one
-    // black texel beside it.
+    // One lightmap of 5 x 2 samples in the atlas, inside its one-texel border;
+    // the unlit face reads the one black texel beside it.
     EXPECT_NE(renderer->m_map_lightmap_atlas, 0u);
-    EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[0], glm::ivec4(0, 0, 5, 2));
+    EXPECT_EQ(renderer->m_map_polygon_lightmap_rects[0], glm::ivec4(1, 1, 5, 2));
     EXPECT_EQ(glm::ivec2(renderer->m_map_polygon_lightmap_rects[1].z, renderer->m_map_polygon_lightmap_rects[1].w),
               glm::ivec2(1, 1));
     EXPECT_EQ(renderer->m_map_polygon_vertex_counts[0], 6u);
@@ -675,6 +678,131 @@ TEST_F(RendererGl, MapFacesShowTheirTextureTimesTheirLightmapInPlace) {
     EXPECT_EQ(renderer->m_map_polygon_textures.size(), 2u);
     EXPECT_EQ(renderer->m_map_textures.size(), 1u);
     EXPECT_EQ(renderer->m_map_vertex_count, 12u);
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The map program draws exactly the picture of a reference that works every
+// value out per pixel (clamped lightmap fetches, light styles decoded per pixel).
+// The map mixes what the shading has to get right: lightmaps with steep random
+// gradients, several styles on one face (animated, switchable, sums past full
+// brightness), a lit map's face without light, a sky face, fog.
+TEST_F(RendererGl, MapShadingMatchesThePerPixelReferenceExactly) {
+    test::WadWriter archive;
+    archive.add_texture("wall", 4, 4, {10, 60, 110, 160, 210, 250, 30, 80, 130, 180, 230, 5, 55, 105, 155, 205});
+    archive.write("test.wad");
+    test::BspWriter w;
+    const auto info = w.add_texinfo({1, 0, 0}, 3, {0, 1, 0}, -5, 0);
+    auto sky_info = w.add_texinfo({1, 0, 0}, 0, {0, 1, 0}, 0, 0);
+    w.texinfo[std::size_t(sky_info)].flags = 1;
+    std::uint32_t seed = 2024;
+    const auto random_bytes = [&](std::size_t count) {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 0; i < count; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes.push_back(std::uint8_t(seed >> 24));
+        }
+        return bytes;
+    };
+    struct Face {
+        glm::vec2 lo, hi;
+        std::array<std::uint8_t, 4> styles;
+        std::size_t samples;  // per style block; 0: no light
+        bool sky;
+    };
+    // Sample grids, with s = x + 3 and t = y - 5: 8 x 7, 6 x 5, 6 x 4.
+    const Face faces[] = {
+        {{0, 0}, {96, 80}, {0, 255, 255, 255}, 56, false},
+        {{100, 0}, {164, 48}, {0, 1, 4, 255}, 30, false},
+        {{0, 90}, {64, 120}, {0, 12, 2, 32}, 24, false},
+        {{100, 60}, {164, 120}, {0, 255, 255, 255}, 0, false},
+        {{170, 0}, {230, 120}, {0, 255, 255, 255}, 0, true},
+    };
+    for (const Face& f : faces) {
+        std::int32_t offset = -1;
+        if (f.samples > 0) {
+            w.lighting.resize((w.lighting.size() + 3) / 4 * 4);
+            offset = std::int32_t(w.lighting.size());
+            const std::size_t blocks = std::size_t(std::count_if(f.styles.begin(), f.styles.end(),
+                                                                 [](std::uint8_t style) { return style != 255; }));
+            const std::vector<std::uint8_t> light = random_bytes(f.samples * blocks);
+            w.lighting.insert(w.lighting.end(), light.begin(), light.end());
+        }
+        const std::int32_t face = w.add_face(
+            {{f.lo.x, f.lo.y, 0}, {f.lo.x, f.hi.y, 0}, {f.hi.x, f.hi.y, 0}, {f.hi.x, f.lo.y, 0}},
+            f.sky ? sky_info : info, 2, offset);
+        std::copy(f.styles.begin(), f.styles.end(), w.faces[std::size_t(face)].styles);
+    }
+    w.add_model(0, std::int32_t(std::size(faces)), {0, 0, 0}, {230, 120, 0});
+    w.write("shading.bsp");
+
+    test::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));
+    const ResourceHandle map =
+        resources.load((std::filesystem::current_path() / "shading.bsp").string(), ResourceType::Bsp);
+    ASSERT_TRUE(map.is_valid());
+    renderer->load_bsp(map);
+    ASSERT_EQ(renderer->m_map_polygon_textures.size(), std::size(faces));
+    // Faces of one light style and faces of several are drawn by separate programs: both are compared.
+    const auto one_style_draws = std::count_if(renderer->m_map_draws.begin(), renderer->m_map_draws.end(),
+                                               [](const MapDraw& draw) { return draw.one_light_style; });
+    EXPECT_EQ(one_style_draws, 1);
+    EXPECT_EQ(renderer->m_map_draws.size(), 2u);
+
+    const std::filesystem::path reference = test::source_dir() / "Kelvar" / "tests" / "graphics" / "reference_shaders";
+    const CompiledProgram per_pixel =
+        compile_program({read_text(reference / "map_per_pixel.vert"), read_text(reference / "map_per_pixel.frag")});
+    GLint linked = GL_FALSE;
+    glGetProgramiv(per_pixel.program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(linked, GL_TRUE);
+    const ShaderProgram shipped = renderer->m_map_program_without_lights;
+    const ShaderProgram shipped_one_style = renderer->m_map_program_one_style_without_lights;
+
+    struct View {
+        const char* what;
+        glm::vec3 eye, target;
+        float dt;       // light-style time advanced before the frame
+        float fog;      // fog distance
+    };
+    const View views[] = {
+        {"whole map from above", {115, 60, 150}, {115, 60, 0}, 0.0f, 1.0e7f},
+        {"close to the styled faces, styles later", {110, 40, 25}, {120, 60, 0}, 0.35f, 1.0e7f},
+        {"grazing, in fog", {-40, -30, 12}, {120, 80, 0}, 0.2f, 220.0f},
+        {"close over the big face's gradients", {40, 30, 14}, {48, 40, 0}, 1.3f, 400.0f},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.what);
+        renderer->set_fog(glm::vec3(0.3f, 0.5f, 0.7f), v.fog);
+        std::vector<Rgba> pictures[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            // Both programs see the same frame: the style time only moves before the first.
+            renderer->m_map_program_without_lights.program = pass == 0 ? shipped.program : per_pixel.program;
+            renderer->m_map_program_one_style_without_lights.program =
+                pass == 0 ? shipped_one_style.program : per_pixel.program;
+            renderer->begin_frame();
+            look_down_wide(v.eye, v.target);
+            renderer->tick(pass == 0 ? v.dt : 0.0f);
+            pictures[pass] = scene_pixels();
+        }
+        renderer->m_map_program_without_lights = shipped;
+        renderer->m_map_program_one_style_without_lights = shipped_one_style;
+        std::set<std::uint32_t> colours;
+        int differing = 0;
+        for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+            const Rgba a = pictures[0][i], b = pictures[1][i];
+            colours.insert(std::uint32_t(a.r) << 16 | std::uint32_t(a.g) << 8 | a.b);
+            differing += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+        EXPECT_GT(colours.size(), 40u) << "the picture should show light gradients";
+        EXPECT_EQ(differing, 0) << "pixels that differ from the per-pixel reference";
+    }
+    glDeleteProgram(per_pixel.program);
+    for (const auto& line : log.lines()) EXPECT_NE(line.level, LOG_ERROR) << line.text;
 }
 
 // Sky and liquid faces (texture flag 1) have no lightmap even in a lit map and
@@ -724,9 +852,9 @@ TEST_F(RendererGl, EachFaceReadsItsOwnLightmapFromTheSharedAtlas) {
     ASSERT_EQ(renderer->m_map_polygon_lightmap_rects.size(), 2u);
     const glm::ivec4 dark = renderer->m_map_polygon_lightmap_rects[0];
     const glm::ivec4 bright = renderer->m_map_polygon_lightmap_rects[1];
-    // Same row of the atlas, touching.
+    // Same row of the atlas, only their borders between them.
     ASSERT_EQ(dark.y, bright.y);
-    ASSERT_EQ(std::abs(dark.x - bright.x), 5);
+    ASSERT_EQ(std::abs(dark.x - bright.x), 5 + 2);
 
     renderer->begin_frame();
     look_down_wide({32, 24, 60}, {32, 24, 0});

@@ -45,8 +45,10 @@ in vec3 view_position;
 flat in vec4 face_lightmap_transform;
 // This face's lightmap in the atlas: first texel and size.
 flat in ivec4 face_lightmap_rect;
-// Light style of each lightmap channel (255: unused).
-flat in uvec4 face_light_styles;
+// Each lightmap channel's weight: its style's brightness now, doubled.
+flat in vec4 face_channel_weights;
+// 1 for faces drawn full bright (no lightmap), else 0.
+flat in float face_full_bright;
 out vec4 colour;
 
 layout(binding = 2) uniform samplerCubeArray shadow_maps;
@@ -109,46 +111,33 @@ vec3 dither_to_5_bits(vec3 colour) {
 }
 
 // The light tool's samples sit at texel centres; blend the four around the
-// fragment in the shader (the atlas itself is sampled nearest), never reaching
-// past the edge of the face's own lightmap.
+// fragment (the atlas itself is sampled nearest). Every image in the atlas is
+// framed by a copy of its edge texels, so a blend reaching one texel past the
+// edge reads what clamping to the edge would, and never a neighbouring face.
 vec4 smooth_lightmap(vec2 lightmap_uv, ivec4 rect) {
-    ivec2 size = rect.zw;
-    vec2 p = lightmap_uv * vec2(size) - 0.5;
+    vec2 p = lightmap_uv * vec2(rect.zw) - 0.5;
     vec2 cell = floor(p);
     vec2 f = p - cell;
-    ivec2 lo = clamp(ivec2(cell), ivec2(0), size - 1) + rect.xy;
-    ivec2 hi = clamp(ivec2(cell) + 1, ivec2(0), size - 1) + rect.xy;
+    ivec2 lo = clamp(ivec2(cell), ivec2(-1), rect.zw - 1) + rect.xy;
+    ivec2 hi = lo + 1;
     vec4 bottom = mix(texelFetch(lightmap_atlas, lo, 0), texelFetch(lightmap_atlas, ivec2(hi.x, lo.y), 0), f.x);
     vec4 top = mix(texelFetch(lightmap_atlas, ivec2(lo.x, hi.y), 0), texelFetch(lightmap_atlas, hi, 0), f.x);
     return mix(bottom, top, f.y);
 }
 
-// Brightness of a light style now: styles 0-11 animate (their letters, 'm' = 12 =
-// normal, packed five bits each into style_constants by the renderer); the others
-// (switchable lights) stay on; 255 marks an unused channel.
-float style_brightness(uint style) {
-    if (style == 255u) return 0.0;
-    if (style >= 12u) return 1.0;
-    uint letters = uint(style_constants[style / 4u]);
-    return float((letters >> (5u * (style % 4u))) & 31u) / 12.0;
-}
-
-// Each lightmap channel holds one style's light.
-float styled_light(vec4 channels, uvec4 styles) {
-    vec4 scale = vec4(style_brightness(styles.x), style_brightness(styles.y), style_brightness(styles.z),
-                      style_brightness(styles.w));
-    return min(dot(channels, scale), 1.0);
-}
-
 void main() {
     vec4 surface = texture(surface_texture, uv) * tint;
-    bool has_lightmap = face_lightmap_transform.x != 0.0 || face_lightmap_transform.y != 0.0;
-    // Lighting tools store 0..255 with mid-grey as full brightness: double it.
-    vec3 baked = has_lightmap
-        ? vec3(styled_light(smooth_lightmap(uv * face_lightmap_transform.xy + face_lightmap_transform.zw,
-                                            face_lightmap_rect), face_light_styles) * 2.0)
-        : vec3(1.0);
-    vec3 light = baked;
+    // Each channel holds one light style's share; full-bright faces weigh none
+    // of them and get exactly 1.
+    vec4 channels = smooth_lightmap(uv * face_lightmap_transform.xy + face_lightmap_transform.zw,
+                                    face_lightmap_rect);
+#ifdef ONE_LIGHT_STYLE
+    // Faces lit by one style weigh the other channels zero: only the first is blended.
+    float baked = channels.x * face_channel_weights.x;
+#else
+    float baked = dot(channels, face_channel_weights);
+#endif
+    vec3 light = vec3(min(baked + face_full_bright, 2.0));
 #ifndef WITHOUT_POINT_LIGHTS
     if (material_flag_0 != 0) light += point_lighting(world_position, normalize(world_normal));
 #endif

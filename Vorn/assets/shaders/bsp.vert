@@ -1,6 +1,7 @@
 #version 450 core
-// Map polygons: world position for lighting, projected position, and the face's
-// place in the lightmap atlas (flat per face).
+// Map polygons: world position for lighting, projected position, the face's
+// place in the lightmap atlas and what its lightmap channels are worth now (flat
+// per face: worked out once per vertex instead of once per pixel).
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 texture_coordinate;
@@ -17,7 +18,11 @@ out vec2 uv;
 out vec3 view_position;
 flat out vec4 face_lightmap_transform;
 flat out ivec4 face_lightmap_rect;
-flat out uvec4 face_light_styles;
+// Each lightmap channel's weight: its style's brightness now, doubled (lighting
+// tools store full brightness as mid-grey); zero for unused channels.
+flat out vec4 face_channel_weights;
+// 1 for faces drawn full bright (no lightmap), else 0.
+flat out float face_full_bright;
 
 struct GpuPointLight {
     vec4 colour_range;  // colour in xyz, range in w
@@ -46,13 +51,27 @@ layout(std140, binding = 0) uniform FrameBlock {
     GpuPointLight lights[128];
 };
 
+// Brightness of a light style now: styles 0-11 animate (their letters, 'm' = 12 =
+// normal, packed five bits each into style_constants by the renderer); the others
+// (switchable lights) stay on; 255 marks an unused channel.
+float style_brightness(uint style) {
+    if (style == 255u) return 0.0;
+    if (style >= 12u) return 1.0;
+    uint letters = uint(style_constants[style / 4u]);
+    return float((letters >> (5u * (style % 4u))) & 31u) / 12.0;
+}
+
 void main() {
     world_position = (model * vec4(position, 1.0)).xyz;
     world_normal = mat3(model) * normal;
     uv = texture_coordinate;
     face_lightmap_transform = lightmap_transform;
     face_lightmap_rect = ivec4(lightmap_rect);
-    face_light_styles = light_styles;
+    bool has_lightmap = lightmap_transform.x != 0.0 || lightmap_transform.y != 0.0;
+    vec4 brightness = vec4(style_brightness(light_styles.x), style_brightness(light_styles.y),
+                           style_brightness(light_styles.z), style_brightness(light_styles.w));
+    face_channel_weights = has_lightmap ? brightness * 2.0 : vec4(0.0);
+    face_full_bright = has_lightmap ? 0.0 : 1.0;
     vec4 view_space = view * vec4(world_position, 1.0);
     view_position = view_space.xyz;
     gl_Position = projection * view_space;

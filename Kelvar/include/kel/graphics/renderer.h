@@ -45,11 +45,13 @@ struct ShaderProgram {
 };
 
 // One draw of the map: the run of vertices in the map buffer that share a
-// surface texture.
+// surface texture and whether their faces' light comes in one style.
 struct MapDraw {
     unsigned int texture = 0;
     std::int32_t first_vertex = 0;
     std::int32_t vertex_count = 0;
+    // Every face of the run keeps its light in the first lightmap channel only.
+    bool one_light_style = false;
 };
 
 // Where a face's triangles lie in the map buffer: in the run of draw `draw`
@@ -139,6 +141,10 @@ public:
     // frames that have no point light (the loop costs even when it runs zero times).
     ShaderProgram m_map_program_without_lights;
     ShaderProgram m_mesh_program_without_lights;
+    // The map programs for faces lit by one light style, which blend one lightmap
+    // channel instead of four.
+    ShaderProgram m_map_program_one_style;
+    ShaderProgram m_map_program_one_style_without_lights;
     ResourceHandle m_present_shader;
     ResourceHandle m_white_texture;
     ResourceHandle m_dithering_lut;

@@ -1,0 +1,59 @@
+#version 450 core
+// Map polygons: world position for lighting, projected position, and the face's
+// place in the lightmap atlas (flat per face).
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 texture_coordinate;
+// Texture coordinate -> this face's lightmap: uv * xy + zw; zero without a lightmap.
+layout(location = 3) in vec4 lightmap_transform;
+// The face's lightmap in the atlas: first texel (x, y) and size (z, w) in texels.
+layout(location = 4) in uvec4 lightmap_rect;
+// Light style of each lightmap channel (255: unused).
+layout(location = 5) in uvec4 light_styles;
+
+out vec3 world_position;
+out vec3 world_normal;
+out vec2 uv;
+out vec3 view_position;
+flat out vec4 face_lightmap_transform;
+flat out ivec4 face_lightmap_rect;
+flat out uvec4 face_light_styles;
+
+struct GpuPointLight {
+    vec4 colour_range;  // colour in xyz, range in w
+    vec3 position;
+    float shadow_index; // cube map in shadow_maps, -1: no shadow
+};
+
+layout(std140, binding = 0) uniform FrameBlock {
+    mat4 view;
+    mat4 projection;
+    mat4 model;
+    mat4 reserved_192;
+    vec4 tint;
+    vec3 style_constants;
+    float is_map_geometry;
+    vec3 fog_colour;
+    float fog_distance;
+    int material_flag_0;
+    int material_flag_1;
+    int reserved_312;
+    int reserved_316;
+    int light_count;
+    int reserved_324;
+    int reserved_328;
+    int reserved_332;
+    GpuPointLight lights[128];
+};
+
+void main() {
+    world_position = (model * vec4(position, 1.0)).xyz;
+    world_normal = mat3(model) * normal;
+    uv = texture_coordinate;
+    face_lightmap_transform = lightmap_transform;
+    face_lightmap_rect = ivec4(lightmap_rect);
+    face_light_styles = light_styles;
+    vec4 view_space = view * vec4(world_position, 1.0);
+    view_position = view_space.xyz;
+    gl_Position = projection * view_space;
+}
