@@ -74,12 +74,13 @@ int main(int argc, char** argv) {
     // Taken from the folder the game was started in, before the game enters its own.
     std::string map;
     if (!command_line.map.empty()) {
-        std::error_code error;
-        map = fs::absolute(command_line.map, error).lexically_normal().string();
-        if (error || !fs::is_regular_file(map, error)) {
-            kel::log_format(kel::LOG_ERROR, "The map %s does not exist", command_line.map.c_str());
+        const std::string problem = vorn::map_argument_problem(command_line.map);
+        if (!problem.empty()) {
+            kel::log(kel::LOG_ERROR, problem);
             return 1;
         }
+        std::error_code error;
+        map = fs::absolute(command_line.map, error).lexically_normal().string();
     }
 
     // Large: the engine owns the renderer, world and audio; keep it off the stack.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "launch/command_line.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -43,6 +46,31 @@ TEST(CommandLine, ReadsTheMapOptionAndRefusesEverythingElse) {
             EXPECT_EQ(line.map, "") << "a refused line names no map";
         }
     }
+}
+
+TEST(CommandLine, TheMapMustExistAndBeASourceOrACompiledMap) {
+    const std::filesystem::path dir = kel::test::make_temp_dir("command_line");
+    for (const char* name : {"a.map", "b.bsp", "notes.txt", "c.MAP"}) std::ofstream(dir / name) << "x\n";
+    std::filesystem::create_directory(dir / "folder.map");
+    struct Case { const char* name; const char* problem; };
+    const Case cases[] = {
+        {"a.map", ""},
+        {"b.bsp", ""},
+        {"missing.map", "does not exist"},
+        {"folder.map", "does not exist"},
+        {"notes.txt", "is not a map source"},
+        {"c.MAP", "is not a map source"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string problem = vorn::map_argument_problem((dir / c.name).string());
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, UsageNamesTheProgramAndTheMapOption) {

@@ -86,6 +86,9 @@ expect_in_log unknown "usage:"
 run_game missing --map maps/nowhere.map
 [ $? -eq 1 ] || fail "a missing map does not give status 1"
 expect_in_log missing "does not exist"
+run_game not_a_map --map "$prefix/share/vorn/assets/Game.ini"
+[ $? -eq 1 ] || fail "a file that is no map does not give status 1"
+expect_in_log not_a_map "is not a map source"
 
 listing >"$scratch/after.txt"
 diff "$scratch/before.txt" "$scratch/after.txt" >"$scratch/changes.txt" || {

@@ -1,5 +1,10 @@
 #include "launch/command_line.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "kel/engine/map_compilation.h"
+
 namespace vorn {
 namespace {
 
@@ -37,6 +42,15 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         line.map = value;
     }
     return line;
+}
+
+std::string map_argument_problem(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return "The map " + path + " does not exist";
+    if (!kel::is_map_source_path(path) && !kel::is_compiled_map_path(path)) {
+        return "The map " + path + " is not a map source (.map) or a compiled map (.bsp)";
+    }
+    return {};
 }
 
 std::string usage_text(const std::string& program) {

@@ -14,6 +14,10 @@ struct CommandLine {
 // Reads the arguments after the program's name.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
+// Why the map named on the command line cannot be played (it does not exist, or is neither a
+// map source nor a compiled map); empty when it can.
+std::string map_argument_problem(const std::string& path);
+
 // The usage text, one line per form, ending in a line feed.
 std::string usage_text(const std::string& program);
 
