@@ -53,6 +53,11 @@ for installed in bin/Vorn share/vorn/assets/Game.ini share/vorn/assets/maps/star
     [ -e "$prefix/$installed" ] || fail "not installed: $installed"
 done
 
+grep -qx "Exec=\"$prefix/bin/Vorn\"" "$prefix/share/applications/vorn.desktop" ||
+    fail "the desktop entry does not start the installed game"
+grep -qx "Icon=$prefix/share/icons/hicolor/32x32/apps/vorn.png" "$prefix/share/applications/vorn.desktop" ||
+    fail "the desktop entry does not name the installed icon"
+
 mkdir -p "$scratch/elsewhere" "$scratch/home" "$scratch/config" "$scratch/maps"
 cp "$prefix/share/vorn/assets/maps/depot.map" "$prefix/share/vorn/assets/maps/start.wad" "$scratch/maps/"
 chmod -R a-w "$prefix"
@@ -64,6 +69,7 @@ expect_in_log campaign "Engine startup complete!"
 expect_not_in_log campaign "Error loading ini file"
 expect_not_in_log campaign "loading map"
 expect_not_in_log campaign "map compiled"
+expect_in_log campaign "Creating main menu"
 
 # A source named on the command line, relative to the folder the game starts in.
 (cd "$scratch/elsewhere" && ln -s ../maps maps)
@@ -71,6 +77,9 @@ run_game source --map maps/depot.map || fail "--map: exit status $?"
 expect_in_log source "map compiled"
 expect_not_in_log source "loading map"
 expect_not_in_log source "Something went wrong"
+# Straight into play: the level's own menu, never the main menu.
+expect_in_log source "Creating in game menu"
+expect_not_in_log source "Creating main menu"
 [ -f "$scratch/maps/depot.bsp" ] || fail "--map: no depot.bsp beside its source"
 
 # One of the game's own maps by its absolute path: played from its compiled file, as named
