@@ -38,12 +38,13 @@ DebugMenu::~DebugMenu() {
     ImGui::DestroyContext();
 }
 
-void DebugMenu::init(GLFWwindow* window) {
+void DebugMenu::init(GLFWwindow* window, bool save_layout) {
     m_window = window;
     m_show_fps = false;
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    if (!save_layout) io.IniFilename = nullptr;
     // This ImGui build has no docking or multi-viewport support.
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::StyleColorsDark();

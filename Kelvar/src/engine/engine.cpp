@@ -97,7 +97,7 @@ void Engine::start(const std::string& config_path) {
     Input::init(m_renderer.m_window);
 
     log(LOG_INFO, "Starting debug menu...");
-    m_debug_menu.init(m_renderer.m_window);
+    m_debug_menu.init(m_renderer.m_window, m_read_only_folder.empty());
 
     log(LOG_INFO, "Setting audio system...");
     m_resource_manager.set_audio_manager(&m_audio_manager);
@@ -307,7 +307,7 @@ void Engine::process_pending_map() {
     }
     std::string problem;
     if (is_map_source_path(m_pending_map_path)) {
-        kel::compile_map(m_pending_map_path, m_map_tools_dir, &problem);
+        if (may_compile(m_pending_map_path)) kel::compile_map(m_pending_map_path, m_map_tools_dir, &problem);
         m_pending_map_path = map_path_base(m_pending_map_path) + "bsp";
     }
     if (!is_compiled_map_path(m_pending_map_path)) {
@@ -345,7 +345,18 @@ void Engine::report_map_problem(const std::string& message) {
 
 bool Engine::compile_map(const std::string& path) { return kel::compile_map(path, m_map_tools_dir); }
 
+bool Engine::may_compile(const std::string& path) const {
+    if (m_read_only_folder.empty() || !path_lies_in(path, m_read_only_folder)) return true;
+    log_format(LOG_INFO, "%s is one of the installed game's own maps: its compiled file is played as it is",
+               path.c_str());
+    return false;
+}
+
 void Engine::recompile_current_map() {
+    if (!may_compile(m_pending_map_path)) {
+        request_map_change(m_pending_map_path);
+        return;
+    }
     std::string problem;
     if (kel::compile_map(m_pending_map_path, m_map_tools_dir, &problem)) {
         request_map_change(m_pending_map_path);

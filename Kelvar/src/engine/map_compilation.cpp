@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "kel/core/log.h"
@@ -75,6 +77,22 @@ bool is_compiled_map_path(const std::string& path) { return ends_with(path, "bsp
 
 std::string map_path_base(const std::string& path) {
     return path.size() < 3 ? path : path.substr(0, path.size() - 3);
+}
+
+bool path_lies_in(const std::string& path, const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path inner = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    if (error) return false;
+    const std::filesystem::path outer = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+    if (error) return false;
+    // Whole components: /opt/vorn-data does not lie in /opt/vorn.
+    const std::filesystem::path folder_path = outer.has_filename() ? outer : outer.parent_path();
+    auto inner_part = inner.begin();
+    for (const std::filesystem::path& part : folder_path) {
+        if (inner_part == inner.end() || *inner_part != part) return false;
+        ++inner_part;
+    }
+    return true;
 }
 
 int run_program(const std::string& program, const std::vector<std::string>& arguments, std::string* error_output) {

@@ -354,6 +354,31 @@ TEST_F(EngineTest, MapRequestsCollapseAndLoadBetweenFrames) {
     EXPECT_EQ(loaded_map_message(), "a3");
 }
 
+// An installed game's own folder is never written: its sources are not compiled, at the
+// switch or on R; their compiled files are loaded (and reloaded) as they are.
+TEST_F(EngineTest, MapsInTheReadOnlyFolderAreLoadedWithoutCompiling) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    m_engine->m_read_only_folder = m_dir.string() + "/";
+    fs::copy_file(m_dir / "b.bsp", m_dir / "a.map.fixture");
+
+    m_engine->request_map_change(path("a.map"));
+    m_engine->tick_engine(0.016f);
+    EXPECT_EQ(loaded_map_message(), "a");
+    EXPECT_EQ(m_engine->m_pending_map_path, path("a.bsp"));
+
+    write_map("a.bsp", "a2");
+    m_engine->recompile_current_map();
+    m_engine->tick_engine(0.016f);
+    EXPECT_EQ(loaded_map_message(), "a2") << "R reloads the compiled file";
+    EXPECT_FALSE(fs::exists(m_dir / "calls.txt")) << "no tool ran";
+
+    // Outside that folder the source is compiled as usual.
+    m_engine->m_read_only_folder = (m_dir / "tools").string();
+    m_engine->recompile_current_map();
+    m_engine->tick_engine(0.016f);
+    EXPECT_EQ(loaded_map_message(), "b");
+}
+
 // A start-up map that cannot be compiled or loaded: the game's begin-play (its
 // main menu) runs over an empty scene with the default camera, and R recompiles
 // the map once it has been mended.

@@ -170,4 +170,31 @@ TEST(MapPaths, ClassifiedByTheirLastThreeCharacters) {
     }
 }
 
+// Relative paths are taken from the working directory; components compare whole.
+TEST(MapPaths, LieInAFolderByWholeComponents) {
+    const fs::path dir = kel::test::make_temp_dir("lies_in");
+    fs::create_directories(dir / "share/vorn/assets/maps");
+    fs::create_symlink(dir / "share/vorn", dir / "link");
+    struct Case { std::string path; std::string folder; bool inside; };
+    const Case cases[] = {
+        {(dir / "share/vorn/assets/maps/a.map").string(), (dir / "share/vorn").string(), true},
+        {(dir / "share/vorn/assets/maps/new.map").string(), (dir / "share/vorn/").string(), true},
+        {(dir / "share/vorn").string(), (dir / "share/vorn").string(), true},
+        {(dir / "share/vorn-data/a.map").string(), (dir / "share/vorn").string(), false},
+        {(dir / "share/vorn/../a.map").string(), (dir / "share/vorn").string(), false},
+        {(dir / "link/assets/maps/a.map").string(), (dir / "share/vorn").string(), true},
+        {(dir / "share/a.map").string(), (dir / "share/vorn").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " in " + c.folder);
+        EXPECT_EQ(kel::path_lies_in(c.path, c.folder), c.inside);
+    }
+    {
+        kel::test::ScopedWorkingDirectory inside(dir / "share");
+        EXPECT_TRUE(kel::path_lies_in("vorn/assets/maps/a.map", dir / "share/vorn"));
+        EXPECT_FALSE(kel::path_lies_in("a.map", "vorn"));
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace

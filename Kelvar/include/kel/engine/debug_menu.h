@@ -27,7 +27,9 @@ public:
     DebugMenu(const DebugMenu&) = delete;
     DebugMenu& operator=(const DebugMenu&) = delete;
 
-    void init(GLFWwindow* window);
+    // Without `save_layout`, ImGui keeps no imgui.ini in the working directory (the folder
+    // may not be the game's to write, as when installed).
+    void init(GLFWwindow* window, bool save_layout = true);
     void begin_frame();
     void tick(Engine& engine);  // tick_windows() with the renderer's culling switch
     void tick_windows();

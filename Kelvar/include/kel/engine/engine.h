@@ -87,6 +87,10 @@ public:
     // (nanoseconds), the folder of the map tools, and an observer of the frame's steps.
     std::function<std::int64_t()> m_clock;
     std::string m_map_tools_dir;
+    // Maps under this folder are never compiled, so nothing is written there (an installed
+    // game's own folder, its working directory); their compiled files are loaded as they are,
+    // and the debug menu keeps no layout file. Empty: no such folder. Set before `start`.
+    std::string m_read_only_folder;
     std::function<void(const char* step)> m_frame_observer;
 
 private:
@@ -98,6 +102,8 @@ private:
     // R while no map is loaded: recompile the pending map's source and load it.
     void recompile_on_request_without_map();
     void report_map_problem(const std::string& message);
+    // False (and says why) for a map source under m_read_only_folder.
+    bool may_compile(const std::string& path) const;
     void observe(const char* step) {
         if (m_frame_observer) m_frame_observer(step);
     }

@@ -14,6 +14,10 @@ bool is_compiled_map_path(const std::string& path);  // ends in "bsp"
 // The path without its last three characters (the whole path when shorter).
 std::string map_path_base(const std::string& path);
 
+// Whether `path` names something inside `folder` (both taken from the working directory
+// when relative; symbolic links resolved as far as they exist).
+bool path_lies_in(const std::string& path, const std::string& folder);
+
 // Runs a program with an argument vector (no shell) and waits for it. Returns its
 // exit status, or -1 when it could not be started or did not exit normally. With
 // `error_output`, the program's error stream is captured there instead of inherited.
