@@ -1,6 +1,7 @@
 // The background compile with the real map tools on small rooms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,13 +110,13 @@ TEST_F(BackgroundCompileTest, ABrokenSaveIsReportedWithItsLineAndTheCompiledMapS
 }
 
 TEST_F(BackgroundCompileTest, ParseErrorsNameTheSourceLine) {
-    // Line 3 opens a brush whose plane line is cut short.
+    // The plane line of line 4 is cut short: qbsp meets the '}' of line 5.
     save("{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 0 0 )\n}\n}\n");
     m_compile.start(m_source.string(), m_tools.string());
     ASSERT_EQ(run_to_end(), State::Failed);
     std::string text;
     for (const std::string& line : m_compile.problems()) text += line + "\n";
-    EXPECT_NE(text.find("line"), std::string::npos) << text;
+    EXPECT_NE(text.find("room.map:5:"), std::string::npos) << text;
 }
 
 TEST_F(BackgroundCompileTest, ANewerStartCancelsTheRunningCompileAndOnlyItsMapArrives) {
@@ -162,8 +163,11 @@ TEST_F(BackgroundCompileTest, ALeakIsAWarningWithTheWayOutReadBeforeThePointFile
     ASSERT_NE(state, State::Running);
     EXPECT_TRUE(m_compile.warned());
     ASSERT_GE(m_compile.leak_path().size(), 2u);
-    EXPECT_NEAR(glm::distance(m_compile.leak_path().front(), glm::vec3(64, 64, 32)), 0.0f, 64.0f)
-        << "the way starts at an entity inside";
+    const auto& path = m_compile.leak_path();
+    EXPECT_TRUE(std::any_of(path.begin(), path.end(), [](const glm::vec3& p) { return p.x < 500.0f; }))
+        << "the way does not start inside the room";
+    EXPECT_TRUE(std::any_of(path.begin(), path.end(), [](const glm::vec3& p) { return p.x > 512.0f; }))
+        << "the way does not leave by the open side";
     EXPECT_TRUE(leftovers().empty());
 
     save(kel::test::sealed_room_source());

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Measures reload on save: runs the game under Xvfb on a copy of its assets, saves a
+# level's source as an editor would (a temporary file renamed over it, then a save in
+# place), and prints the game's own timing lines: from the save to the first frame of
+# the new map, and the longest frame while the background compile ran.
+# Usage: scripts/measure-reload.sh [BUILD_DIR] [MAP_NAME]   (default: build start)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+map="${2:-start}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/Vorn" "$work/tools" "$work/home"
+cp -r "$root/Vorn/assets" "$work/Vorn/assets"
+ln -s "$root/tools/map_compiler" "$work/tools/map_compiler"
+# The level to watch is the start-up map, loaded from its compiled file.
+sed -i "s|^map = .*|map = assets/maps/$map.bsp|" "$work/Vorn/assets/Game.ini"
+source_file="$work/Vorn/assets/maps/$map.map"
+log="$work/game.log"
+
+cd "$work/Vorn"
+HOME="$work/home" XDG_CONFIG_HOME="$work/home" \
+    xvfb-run -a -s "-screen 0 1280x720x24" "$build/Vorn/Vorn" >"$log" 2>&1 &
+game=$!
+
+wait_for() {  # pattern, count
+    for _ in $(seq 1 600); do
+        [ "$(grep -c "$1" "$log" || true)" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    echo "timed out waiting for: $1" >&2
+    return 1
+}
+
+wait_for "Watching" 1
+sleep 1
+cp "$source_file" "$source_file.tmp" && mv "$source_file.tmp" "$source_file"  # renamed over
+wait_for "Reload:" 1
+sleep 1
+cat "$source_file" > "$source_file.copy" && cat "$source_file.copy" > "$source_file"  # in place
+wait_for "Reload:" 2
+sleep 1
+kill "$game" 2>/dev/null || true
+wait "$game" 2>/dev/null || true
+grep "Reload:" "$log"
