@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game_fixture.h"
+#include "kel/ecs/systems.h"
 #include "kel/engine/map_compilation.h"
 #include "kel/engine/map_source_watch.h"
 #include "levels/campaign.h"
@@ -63,11 +64,12 @@ protected:
 
     void save(const std::string& text) { std::ofstream(m_source, std::ios::trunc) << text; }
 
-    // Frames until the save is being compiled, then until its outcome is acted on.
+    // The two frames that see the save and, once it has settled, start its compile;
+    // then the compile's end and the frame that acts on it.
     void save_and_compile(const std::string& text) {
         save(text);
-        for (int i = 0; i < 4 && !engine().m_background_compile.running(); ++i) frame();
-        ASSERT_TRUE(engine().m_background_compile.running()) << "the save started no compile";
+        frame();
+        frame();
         engine().m_background_compile.wait();
         frame();
     }
@@ -178,19 +180,25 @@ TEST_F(ReloadOnSave, APlayerWhoseSpotIsNowSolidGoesToTheStartWithAMessage) {
 
 TEST_F(ReloadOnSave, ANewerSaveDuringACompileIsTheOneThatArrives) {
     set_up_player();
-    save(kel::test::sealed_room_source());
-    for (int i = 0; i < 4 && !engine().m_background_compile.running(); ++i) frame();
+    // A pillar where he stands, saved and compiling...
+    save(kel::test::sealed_room_source(kel::test::box_brush({250, 150, 0}, {350, 250, 256})));
+    frame();
+    frame();
     ASSERT_TRUE(engine().m_background_compile.running());
 
+    // ...then taken out again, with a pickup added.
     save_and_compile(kel::test::sealed_room_source({}, kPickup));
     EXPECT_EQ(pickups(), 1u) << "the older save's map arrived last";
+    EXPECT_NEAR(glm::distance(registry().get<kel::TransformComponent>(player()).position, kSpot), 0.0f, 1e-3f)
+        << "the older save's map came in between";
     EXPECT_FALSE(engine().m_background_compile.running());
 }
 
 TEST_F(ReloadOnSave, RDuringABackgroundCompileCancelsItAndRestartsFromTheStart) {
     set_up_player();
     save(kel::test::sealed_room_source({}, kPickup));
-    for (int i = 0; i < 4 && !engine().m_background_compile.running(); ++i) frame();
+    frame();
+    frame();
     ASSERT_TRUE(engine().m_background_compile.running());
 
     engine().recompile_current_map();

@@ -402,6 +402,7 @@ void Engine::follow_map_source() {
     if (map == m_watched_map && m_reload_on_save == m_watch_enabled) return;
     m_watched_map = map;
     m_watch_enabled = m_reload_on_save;
+    m_leak_path.clear();
     m_background_compile.cancel();
     m_source_watch.stop();
     if (!m_reload_on_save || !is_compiled_map_path(map)) return;
@@ -415,8 +416,11 @@ void Engine::reload_on_save(float dt) {
     follow_map_source();
     if (!m_source_watch.watching()) return;
     const std::int64_t now = m_clock();
-    if (m_source_watch.poll(now)) {
-        // A newer save makes the running compile pointless: start over from it.
+    const bool settled = m_source_watch.poll(now);
+    // A newer save makes the running compile pointless: it stops at once, and its
+    // map never comes in.
+    if (m_source_watch.save_pending() && m_background_compile.running()) m_background_compile.cancel();
+    if (settled) {
         m_reload_save_time = m_source_watch.last_save_time();
         m_longest_compile_frame = 0.0f;
         log_format(LOG_INFO, "%s saved: compiling it", m_source_watch.source_path().c_str());

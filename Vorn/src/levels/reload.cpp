@@ -9,6 +9,7 @@
 #include "kel/ecs/entity_util.h"
 #include "kel/ecs/systems/character_controller_system.h"
 #include "kel/engine/engine.h"
+#include "kel/engine/input.h"
 #include "kel/resources/bsp_point.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/world/world.h"
@@ -56,6 +57,9 @@ void keep_player_over_reload(kel::Engine& engine) {
         kept.kit = carry_over(player);
         kept_player() = kept;
         (void)entity;
+        // The rebuilt level starts playing, as Play does, even over the pause menu.
+        engine.m_game_paused = false;
+        kel::Input::set_cursor_mode(kel::CURSOR_DISABLED);
         return;
     }
 }

@@ -29,6 +29,8 @@ public:
     // Reads the saves that came in; true once, when a save has settled by `now`
     // (nanoseconds on the caller's clock). Never blocks.
     bool poll(std::int64_t now);
+    // A save has been seen that has not settled yet.
+    bool save_pending() const { return m_save_pending; }
     // Clock time of the save last seen (0 before any).
     std::int64_t last_save_time() const { return m_last_save; }
 
