@@ -6,10 +6,11 @@
 # Usage: scripts/measure-reload.sh [BUILD_DIR] [MAP_NAME]   (default: build start)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+build="$(cd "${1:-$root/build}" && pwd)"
 map="${2:-start}"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+game=""
+trap '[ -n "$game" ] && kill "$game" 2>/dev/null; rm -rf "$work"' EXIT
 
 mkdir -p "$work/Vorn" "$work/tools" "$work/home"
 cp -r "$root/Vorn/assets" "$work/Vorn/assets"
@@ -20,16 +21,22 @@ source_file="$work/Vorn/assets/maps/$map.map"
 log="$work/game.log"
 
 cd "$work/Vorn"
+# The shell hands its process id to the game, so that the game itself is stopped
+# at the end and xvfb-run then takes its display down.
 HOME="$work/home" XDG_CONFIG_HOME="$work/home" \
-    xvfb-run -a -s "-screen 0 1280x720x24" "$build/Vorn/Vorn" >"$log" 2>&1 &
-game=$!
+    xvfb-run -a -s "-screen 0 1280x720x24" sh -c 'echo $$ > "$1"; exec "$2"' sh "$work/game.pid" "$build/Vorn/Vorn" \
+    >"$log" 2>&1 &
+runner=$!
+for _ in $(seq 1 100); do [ -s "$work/game.pid" ] && break; sleep 0.1; done
+game="$(cat "$work/game.pid")"
 
 wait_for() {  # pattern, count
     for _ in $(seq 1 600); do
         [ "$(grep -c "$1" "$log" || true)" -ge "$2" ] && return 0
         sleep 0.1
     done
-    echo "timed out waiting for: $1" >&2
+    echo "timed out waiting for: $1; the game's log:" >&2
+    tail -20 "$log" >&2
     return 1
 }
 
@@ -42,5 +49,6 @@ cat "$source_file" > "$source_file.copy" && cat "$source_file.copy" > "$source_f
 wait_for "Reload:" 2
 sleep 1
 kill "$game" 2>/dev/null || true
-wait "$game" 2>/dev/null || true
+wait "$runner" 2>/dev/null || true
+game=""
 grep "Reload:" "$log"
