@@ -3,7 +3,10 @@
 # level's source as an editor would (a temporary file renamed over it, then a save in
 # place), and prints the game's own timing lines: from the save to the first frame of
 # the new map, and the longest frame while the background compile ran.
-# Usage: scripts/measure-reload.sh [BUILD_DIR] [MAP_NAME]   (default: build start)
+# With SAVES=N, N more saves follow, alternating a broken source and the good one,
+# and the count of maps shown, errors reported and the game's memory before and
+# after are printed.
+# Usage: [SAVES=N] scripts/measure-reload.sh [BUILD_DIR] [MAP_NAME]   (default: build start)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -48,6 +51,29 @@ sleep 1
 cat "$source_file" > "$source_file.copy" && cat "$source_file.copy" > "$source_file"  # in place
 wait_for "Reload:" 2
 sleep 1
+
+saves="${SAVES:-0}"
+if [ "$saves" -gt 0 ]; then
+    cp "$source_file" "$work/good.map"
+    { cat "$work/good.map"; echo "this is not a map"; } >"$work/broken.map"
+    rss_before="$(awk '/VmRSS/ {print $2}' "/proc/$game/status")"
+    shown=2
+    reported=0
+    for i in $(seq 1 "$saves"); do
+        if [ $((i % 2)) -eq 1 ]; then
+            cat "$work/broken.map" >"$source_file"
+            reported=$((reported + 1))
+            wait_for "background compile of .* failed" "$reported"
+        else
+            cat "$work/good.map" >"$source_file"
+            shown=$((shown + 1))
+            wait_for "Reload:" "$shown"
+        fi
+    done
+    rss_after="$(awk '/VmRSS/ {print $2}' "/proc/$game/status")"
+    echo "$saves saves: $((shown - 2)) good ones shown, $reported broken ones reported;" \
+        "resident memory ${rss_before} kB before, ${rss_after} kB after"
+fi
 kill "$game" 2>/dev/null || true
 wait "$runner" 2>/dev/null || true
 game=""
