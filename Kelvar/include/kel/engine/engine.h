@@ -98,7 +98,7 @@ public:
     // can keep its player where he stands.
     void (*m_keep_player_over_reload)(Engine&) = nullptr;
     // Shows the tools' complaints about a save over the running level, to stay
-    // until the next good compile; an empty text takes them away.
+    // until the next good compile brings its new level in.
     void (*m_show_compile_problems)(Engine&, const std::string& text) = nullptr;
     MapSourceWatch m_source_watch;
     BackgroundCompile m_background_compile;
