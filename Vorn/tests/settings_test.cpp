@@ -56,6 +56,7 @@ Settings unusual_settings() {
     s.fullscreen = true;
     s.vsync = true;
     s.show_frame_rate = true;
+    s.reload_on_save = false;
     return s;
 }
 
@@ -327,6 +328,24 @@ TEST_F(SettingsScreenTest, WithoutAFolderForTheFileThePlayerIsToldOnceAndNothing
     EXPECT_EQ(current_settings().field_of_view, 100) << "changes still apply for the session";
     EXPECT_EQ(log.count(kel::LOG_WARNING, "will not be kept"), 1);
     EXPECT_EQ(log.count(kel::LOG_ERROR, ""), 0);
+}
+
+TEST_F(SettingsScreenTest, TheReloadOnSaveSettingTurnsTheEnginesWatchOffAndOn) {
+    const struct {
+        const char* file;
+        bool watch;
+    } cases[] = {
+        {"[Settings]\nreload_on_save = 0\n", false},
+        {"[Settings]\nreload_on_save = 1\n", true},
+        {"[Settings]\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(settings_file_path(), std::ios::trunc) << c.file;
+        engine().m_reload_on_save = !c.watch;
+        load_and_apply_settings(engine());
+        EXPECT_EQ(engine().m_reload_on_save, c.watch);
+    }
 }
 
 // F4 shows and hides the frame rate for the session; the setting is what the game

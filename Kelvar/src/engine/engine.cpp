@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <utility>
 
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -46,6 +48,12 @@ std::int32_t configured_size(IniStructure& config, const char* key, std::int32_t
         return fallback;
     }
     return *value;
+}
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
 }
 
 }  // namespace
@@ -170,6 +178,7 @@ void Engine::tick_engine(float dt) {
     update_ui();
     observe("update_ui");
     recompile_on_request_without_map();
+    reload_on_save(dt);
 
     tick_game(dt);
 
@@ -188,6 +197,13 @@ void Engine::tick_engine(float dt) {
         m_renderer.end_frame();
     }
     observe("end_frame");
+    if (m_reload_stage == ReloadStage::Loaded) {
+        m_reload_stage = ReloadStage::None;
+        log_format(LOG_INFO,
+                   "Reload: %.1f ms from the save to the first frame of the new map; longest frame while compiling "
+                   "%.1f ms",
+                   double(m_clock() - m_reload_save_time) / 1e6, double(m_longest_compile_frame) * 1e3);
+    }
 
     process_pending_map();
 }
@@ -258,6 +274,7 @@ void Engine::render_engine(float dt) {
     render_game();
     observe("render_game");
     if (m_draw_collision) m_world.m_collision_world.debug_draw(&m_collision_drawer);
+    draw_leak_path();
     {
         KEL_PROFILE_SCOPE("Renderer::tick");
         m_renderer.tick(dt);
@@ -320,10 +337,13 @@ void Engine::process_pending_map() {
         m_audio_manager.stop_all();
         reset_menu_selection();
         m_world.start_map();
+        if (m_reload_stage == ReloadStage::Requested) m_reload_stage = ReloadStage::Loaded;
+        if (!m_compile_warnings.empty()) show_compile_problems(std::exchange(m_compile_warnings, {}));
         // An earlier compiled file stood in for a source that no longer compiles.
         if (!problem.empty()) report_map_problem(problem);
         return;
     }
+    m_reload_stage = ReloadStage::None;
     if (problem.empty()) problem = "Could not load " + m_pending_map_path;
     if (!m_world.has_map()) {
         // No level runs (the start-up map failed, or a reload lost the map): the
@@ -353,6 +373,8 @@ bool Engine::may_compile(const std::string& path) const {
 }
 
 void Engine::recompile_current_map() {
+    // R starts over from the source as it is now: a save being compiled is dropped.
+    m_background_compile.cancel();
     if (!may_compile(m_pending_map_path)) {
         request_map_change(m_pending_map_path);
         return;
@@ -370,6 +392,71 @@ void Engine::recompile_on_request_without_map() {
     // menu is all there is, and R must still bring a mended map in.
     if (m_world.has_map() || m_pending_map_path.size() <= 3) return;
     if (Input::key_pressed(Key::R)) recompile_current_map();
+}
+
+void Engine::draw_leak_path() {
+    if (m_collision_drawer.m_renderer == nullptr) return;
+    const btVector3 red(1.0f, 0.1f, 0.1f);
+    for (std::size_t i = 1; i < m_leak_path.size(); ++i) {
+        const glm::vec3& from = m_leak_path[i - 1];
+        const glm::vec3& to = m_leak_path[i];
+        m_collision_drawer.drawLine(btVector3(from.x, from.y, from.z), btVector3(to.x, to.y, to.z), red);
+    }
+}
+
+void Engine::show_compile_problems(const std::string& text) {
+    if (m_show_compile_problems) m_show_compile_problems(*this, text);
+}
+
+void Engine::follow_map_source() {
+    const std::string map = m_world.has_map() ? m_world.current_map_path() : std::string();
+    if (map == m_watched_map && m_reload_on_save == m_watch_enabled) return;
+    m_watched_map = map;
+    m_watch_enabled = m_reload_on_save;
+    m_leak_path.clear();
+    m_background_compile.cancel();
+    m_source_watch.stop();
+    if (!m_reload_on_save || !is_compiled_map_path(map)) return;
+    const std::string source = map_path_base(map) + "map";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(source, error)) return;
+    // The installed game's own maps are played as shipped: nothing is compiled under its prefix.
+    if (!m_read_only_folder.empty() && path_lies_in(source, m_read_only_folder)) return;
+    if (m_source_watch.watch(source)) log_format(LOG_INFO, "Watching %s for saves", source.c_str());
+}
+
+void Engine::reload_on_save(float dt) {
+    follow_map_source();
+    if (!m_source_watch.watching()) return;
+    const std::int64_t now = m_clock();
+    const bool settled = m_source_watch.poll(now);
+    // A newer save makes the running compile pointless: it stops at once, and its
+    // map never comes in.
+    if (m_source_watch.save_pending() && m_background_compile.running()) m_background_compile.cancel();
+    if (settled) {
+        m_reload_save_time = m_source_watch.last_save_time();
+        m_longest_compile_frame = 0.0f;
+        log_format(LOG_INFO, "%s saved: compiling it", m_source_watch.source_path().c_str());
+        m_background_compile.start(m_source_watch.source_path(), m_map_tools_dir);
+    }
+    if (m_background_compile.running()) m_longest_compile_frame = std::max(m_longest_compile_frame, dt);
+
+    switch (m_background_compile.poll()) {
+        case BackgroundCompile::State::Succeeded:
+            if (m_keep_player_over_reload) m_keep_player_over_reload(*this);
+            m_compile_warnings = joined_lines(m_background_compile.problems());
+            m_leak_path = m_background_compile.leak_path();
+            request_map_change(m_background_compile.compiled_path());
+            m_reload_stage = ReloadStage::Requested;
+            break;
+        case BackgroundCompile::State::Failed:
+            show_compile_problems(joined_lines(m_background_compile.problems()));
+            if (!m_background_compile.leak_path().empty()) m_leak_path = m_background_compile.leak_path();
+            break;
+        case BackgroundCompile::State::Idle:
+        case BackgroundCompile::State::Running:
+            break;
+    }
 }
 
 }  // namespace kel

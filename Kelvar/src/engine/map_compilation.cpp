@@ -1,5 +1,6 @@
 #include "kel/engine/map_compilation.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,7 +96,7 @@ bool path_lies_in(const std::string& path, const std::string& folder) {
     return true;
 }
 
-int run_program(const std::string& program, const std::vector<std::string>& arguments, std::string* error_output) {
+pid_t spawn_program(const std::string& program, const std::vector<std::string>& arguments, int* error_read_end) {
     std::vector<std::string> storage;
     storage.reserve(arguments.size() + 1);
     storage.push_back(program);
@@ -107,28 +108,44 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
     int pipe_ends[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (error_output != nullptr) {
-        if (::pipe(pipe_ends) != 0) {
+    if (error_read_end != nullptr) {
+        *error_read_end = -1;
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
             log_format(LOG_ERROR, "Could not start %s (no pipe, error %d)", program.c_str(), errno);
             posix_spawn_file_actions_destroy(&actions);
             return -1;
         }
-        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
         posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
     }
     pid_t pid = 0;
     const int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error_output != nullptr) {
+    if (error_read_end != nullptr) {
         ::close(pipe_ends[1]);
-        // Read before waiting: a tool that fills the pipe would otherwise never end.
-        *error_output = spawn_error == 0 ? read_all(pipe_ends[0]) : std::string();
-        ::close(pipe_ends[0]);
+        if (spawn_error == 0) {
+            *error_read_end = pipe_ends[0];
+        } else {
+            ::close(pipe_ends[0]);
+        }
     }
     if (spawn_error != 0) {
         log_format(LOG_ERROR, "Could not start %s (error %d)", program.c_str(), spawn_error);
         return -1;
+    }
+    return pid;
+}
+
+int run_program(const std::string& program, const std::vector<std::string>& arguments, std::string* error_output) {
+    int read_end = -1;
+    const pid_t pid = spawn_program(program, arguments, error_output != nullptr ? &read_end : nullptr);
+    if (pid < 0) {
+        if (error_output != nullptr) error_output->clear();
+        return -1;
+    }
+    if (error_output != nullptr) {
+        // Read before waiting: a tool that fills the pipe would otherwise never end.
+        *error_output = read_all(read_end);
+        ::close(read_end);
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {

@@ -15,6 +15,7 @@
 #include "support/bsp_writer.h"
 #include "support/collision_scene.h"
 #include "support/log_capture.h"
+#include "support/map_source.h"
 #include "support/test_paths.h"
 
 namespace kel {
@@ -23,18 +24,7 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kRestingZ = 28.04f;
 
-std::string box_brush(glm::vec3 lo, glm::vec3 hi) {
-    std::ostringstream out;
-    out << "{\n"
-        << "( " << lo.x << " 0 0 ) ( " << lo.x << " 1 0 ) ( " << lo.x << " 0 1 ) wall_brick 0 0 0 1 1\n"
-        << "( " << hi.x << " 0 0 ) ( " << hi.x << " 0 1 ) ( " << hi.x << " 1 0 ) wall_brick 0 0 0 1 1\n"
-        << "( 0 " << lo.y << " 0 ) ( 0 " << lo.y << " 1 ) ( 1 " << lo.y << " 0 ) wall_brick 0 0 0 1 1\n"
-        << "( 0 " << hi.y << " 0 ) ( 1 " << hi.y << " 0 ) ( 0 " << hi.y << " 1 ) wall_brick 0 0 0 1 1\n"
-        << "( 0 0 " << lo.z << " ) ( 1 0 " << lo.z << " ) ( 0 1 " << lo.z << " ) wall_brick 0 0 0 1 1\n"
-        << "( 0 0 " << hi.z << " ) ( 0 1 " << hi.z << " ) ( 1 0 " << hi.z << " ) wall_brick 0 0 0 1 1\n"
-        << "}\n";
-    return out.str();
-}
+using test::box_brush;
 
 // Room interior x 0..528, y 0..1024, z 0..256. Lanes: x 0..160 a 10-unit ledge,
 // x 176..336 a 16-unit ledge, x 352..528 a wall, all starting at y = 300.

@@ -67,11 +67,13 @@ void level_begin_play(kel::Engine& engine) {
     create_music_player(world);
     const entt::entity player = create_player(world);
     if (const auto& kit = level_start_kit()) equip(world, world.m_registry.get<Player>(player), *kit);
-    sync_hud(world.m_registry);
     kel::Entity(&world.m_registry, player).set_position(start->origin);
+    const bool kept_spot = put_back_kept_player(world, player);
+    sync_hud(world.m_registry);
     register_spawners(world);
     create_in_game_menu(world);
     refresh_hud(world.m_registry);
+    if (!kept_spot) show_notice(world, "Your spot is in solid or outside the map now: back to the start");
 }
 
 void game_tick(kel::Engine& engine, float dt) {
@@ -118,6 +120,8 @@ void install_game(kel::Engine& engine) {
     engine.m_refresh_hud = refresh_hud;
     engine.m_clear_ui = kel::clear_ui;
     engine.m_show_map_problem = show_map_problem;
+    engine.m_keep_player_over_reload = keep_player_over_reload;
+    engine.m_show_compile_problems = show_compile_problems;
 }
 
 }  // namespace vorn

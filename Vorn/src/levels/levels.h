@@ -67,11 +67,23 @@ void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_i
 void resume_game(kel::Engine& engine);
 // A message across the top of the screen in the game's font, over whatever screen is
 // up, replacing an earlier one. It stays while a menu with buttons is shown, and
-// fades after a few seconds of play.
-void show_notice(kel::World& world, const std::string& message);
+// fades after a few seconds of play unless it lasts until cleared (by the next
+// notice or the next level).
+enum class NoticeLasts { AFewSeconds, UntilCleared };
+void show_notice(kel::World& world, const std::string& message, NoticeLasts lasts = NoticeLasts::AFewSeconds);
 void refresh_hud(entt::registry& registry);
 void sync_hud(entt::registry& registry);
 void update_hud(kel::Engine& engine);
+
+// --- a level rebuilt from its saved source (reload.cpp) ---
+// Notes where the player stands and what he carries, for the rebuilt level's start.
+void keep_player_over_reload(kel::Engine& engine);
+// In the rebuilt level's begin-play: gives the new player what was kept and puts him
+// where he stood. False when that spot is now in solid or outside the map: he is then
+// left where he was put. True when nothing was kept.
+bool put_back_kept_player(kel::World& world, entt::entity player);
+// The tools' complaints about a save, over the running level until the next level.
+void show_compile_problems(kel::Engine& engine, const std::string& text);
 
 // --- game rules (game.cpp) ---
 void main_menu_begin_play(kel::Engine& engine);

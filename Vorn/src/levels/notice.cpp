@@ -37,7 +37,7 @@ void remove_notice(entt::registry& registry) {
 
 }  // namespace
 
-void show_notice(kel::World& world, const std::string& message) {
+void show_notice(kel::World& world, const std::string& message, NoticeLasts lasts) {
     entt::registry& registry = world.m_registry;
     remove_notice(registry);
     const bool over_menu = !registry.view<kel::ClickableComponent>().empty();
@@ -63,7 +63,9 @@ void show_notice(kel::World& world, const std::string& message) {
         if (!is_notice(registry, entity) || registry.all_of<kel::DeathComponent>(entity)) continue;
         // The heads-up display's rebuilds leave it alone.
         registry.emplace_or_replace<OverHudScreen>(entity);
-        if (!over_menu) registry.emplace_or_replace<kel::LifetimeComponent>(entity, kSecondsDuringPlay);
+        if (!over_menu && lasts == NoticeLasts::AFewSeconds) {
+            registry.emplace_or_replace<kel::LifetimeComponent>(entity, kSecondsDuringPlay);
+        }
     }
 }
 

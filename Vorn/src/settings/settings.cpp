@@ -43,6 +43,7 @@ constexpr BoolKey kBoolKeys[] = {
     {"fullscreen", &Settings::fullscreen},
     {"vsync", &Settings::vsync},
     {"show_frame_rate", &Settings::show_frame_rate},
+    {"reload_on_save", &Settings::reload_on_save},
 };
 
 std::string trim(std::string_view text) {

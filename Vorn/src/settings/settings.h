@@ -24,6 +24,7 @@ struct Settings {
     bool fullscreen = false;
     bool vsync = false;
     bool show_frame_rate = false;
+    bool reload_on_save = true;              // a running level is rebuilt when its source is saved
 
     bool operator==(const Settings&) const = default;
 };

@@ -85,6 +85,7 @@ void apply_settings(kel::Engine& engine, const Settings& settings) {
     kel::set_fullscreen(engine.m_renderer, settings.fullscreen, window_size(engine, "width", 1280),
                         window_size(engine, "height", 720));
     kel::set_vsync(engine.m_renderer, settings.vsync);
+    engine.m_reload_on_save = settings.reload_on_save;
 }
 
 }  // namespace vorn

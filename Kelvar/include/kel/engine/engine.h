@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kel/engine/audio_manager.h"
+#include "kel/engine/background_compile.h"
 #include "kel/engine/debug_menu.h"
 #include "kel/engine/ini_file.h"
+#include "kel/engine/map_source_watch.h"
 #include "kel/collision/collision_drawer.h"
 #include "kel/graphics/renderer.h"
 #include "kel/resources/resource_manager.h"
@@ -55,6 +58,10 @@ public:
     void process_pending_map();
     bool compile_map(const std::string& path);
     void recompile_current_map();
+    // Once a frame: starts a background compile on a settled save of the running
+    // map's source, and acts on its end (the new map at the end of the frame, or
+    // the tools' complaints on screen).
+    void reload_on_save(float dt);
 
     bool m_draw_collision = false;
     IniStructure m_config;
@@ -83,6 +90,21 @@ public:
     // load (the running map stays, and m_pending_map_path names it again).
     void (*m_show_map_problem)(Engine&, const std::string& message) = nullptr;
 
+    // Reload on save: while a level whose source (".map") lies beside its compiled
+    // file runs, saving the source compiles it in the background and swaps the new
+    // map in between two frames.
+    bool m_reload_on_save = true;
+    // Called just before a rebuilt map replaces the running one, so that the game
+    // can keep its player where he stands.
+    void (*m_keep_player_over_reload)(Engine&) = nullptr;
+    // Shows the tools' complaints about a save over the running level, to stay
+    // until the next good compile brings its new level in.
+    void (*m_show_compile_problems)(Engine&, const std::string& text) = nullptr;
+    MapSourceWatch m_source_watch;
+    BackgroundCompile m_background_compile;
+    // While the running map leaks: the way out qbsp found, drawn as lines in the world.
+    std::vector<glm::vec3> m_leak_path;
+
     // Seams for tests and tools: the clock the loop measures frames with
     // (nanoseconds), the folder of the map tools, and an observer of the frame's steps.
     std::function<std::int64_t()> m_clock;
@@ -104,6 +126,21 @@ private:
     void report_map_problem(const std::string& message);
     // False (and says why) for a map source under m_read_only_folder.
     bool may_compile(const std::string& path) const;
+    // Watches the source of the running map, or stops, as the map and the setting say.
+    void follow_map_source();
+    void show_compile_problems(const std::string& text);
+    void draw_leak_path();
+
+    // The map and setting the watch was set up for.
+    std::string m_watched_map;
+    bool m_watch_enabled = false;
+    // Measures of the last reload, for the log: the clock time of the save, and
+    // the longest frame while its compile ran.
+    std::int64_t m_reload_save_time = 0;
+    enum class ReloadStage { None, Requested, Loaded };
+    ReloadStage m_reload_stage = ReloadStage::None;
+    float m_longest_compile_frame = 0.0f;
+    std::string m_compile_warnings;
     void observe(const char* step) {
         if (m_frame_observer) m_frame_observer(step);
     }

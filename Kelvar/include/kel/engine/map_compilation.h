@@ -1,5 +1,7 @@
 #pragma once
 // Compiling a map source with the external map tools, and the path rules of map switching.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ std::string map_path_base(const std::string& path);
 // Whether `path` names something inside `folder` (both taken from the working directory
 // when relative; symbolic links resolved as far as they exist).
 bool path_lies_in(const std::string& path, const std::string& folder);
+
+// Starts a program with an argument vector (no shell) and returns at once with its
+// process id, or -1 (logged) when it could not be started. With `error_read_end`, the
+// program's error stream goes to a pipe whose read end is stored there (the caller
+// closes it); otherwise it is inherited.
+pid_t spawn_program(const std::string& program, const std::vector<std::string>& arguments, int* error_read_end);
 
 // Runs a program with an argument vector (no shell) and waits for it. Returns its
 // exit status, or -1 when it could not be started or did not exit normally. With
