@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kel/audio/audio.h"
-#include "kel/engine/audio_manager.h"
+#include "kel/sound/audio_manager.h"
 #include "kel/resources/resource_manager.h"
 
 namespace {

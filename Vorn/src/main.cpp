@@ -12,7 +12,7 @@
 #include "launch/command_line.h"
 #include "launch/frame_limit.h"
 #include "launch/game_paths.h"
-#include "levels/campaign.h"
+#include "levels/campaign/campaign.h"
 #include "levels/levels.h"
 #include "settings/settings_apply.h"
 

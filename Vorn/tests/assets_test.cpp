@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "kel/engine/arena.h"
-#include "kel/engine/ini_file.h"
+#include "kel/platform/arena.h"
+#include "kel/platform/ini_file.h"
 #include "kel/resources/mesh_resource.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/resource_manager.h"

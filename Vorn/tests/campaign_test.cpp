@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "kel/engine/ini_file.h"
+#include "kel/platform/ini_file.h"
 #include "kel/ui/ui_text.h"
 #include "level_walk_fixture.h"
-#include "levels/campaign.h"
+#include "levels/campaign/campaign.h"
 #include "support/log_capture.h"
 #include "support/shown_text.h"
 

@@ -14,7 +14,7 @@
 #include "level_walk_fixture.h"
 #include "kel/collision/collision_world.h"
 #include "kel/ecs/systems.h"
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 #include "kel/resources/bsp_entity_t.h"
 #include "levels/levels.h"
 

@@ -6,9 +6,9 @@
 
 #include "game_fixture.h"
 #include "kel/collision/collision_world.h"
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 #include "kel/resources/bsp_entity_t.h"
-#include "levels/campaign.h"
+#include "levels/campaign/campaign.h"
 #include "levels/levels.h"
 #include "support/log_capture.h"
 

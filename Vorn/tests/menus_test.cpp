@@ -7,7 +7,7 @@
 
 #include "game_fixture.h"
 #include "kel/ecs/systems.h"
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 #include "levels/levels.h"
 #include "support/log_capture.h"
 

@@ -11,7 +11,7 @@
 #include "kel/ecs/systems.h"
 #include "kel/engine/map_compilation.h"
 #include "kel/engine/map_source_watch.h"
-#include "levels/campaign.h"
+#include "levels/campaign/campaign.h"
 #include "levels/levels.h"
 #include "support/log_capture.h"
 #include "support/map_source.h"

@@ -17,9 +17,9 @@
 #include "game_driver.h"
 #include "x_events.h"
 #include "kel/ecs/components.h"
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 #include "kel/ui/ui_components.h"
-#include "levels/campaign.h"
+#include "levels/campaign/campaign.h"
 #include "levels/levels.h"
 
 #include <X11/keysym.h>

@@ -9,14 +9,14 @@
 #include "consume.h"
 #include "kel/audio/audio.h"
 #include "fixtures.h"
-#include "kel/engine/arena.h"
-#include "kel/engine/ini_file.h"
+#include "kel/platform/arena.h"
+#include "kel/platform/ini_file.h"
 #include "kel/resources/bsp_entity_t.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/wad_resource.h"
 #include "kel/world/world.h"
-#include "resources/wad_paths.h"
+#include "kel/resources/wad_paths.h"
 #include "targets.h"
 
 namespace fuzz {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "harness.h"
-#include "kel/engine/arena.h"
-#include "kel/engine/stack_allocator.h"
+#include "kel/platform/arena.h"
+#include "kel/platform/stack_allocator.h"
 
 namespace {
 

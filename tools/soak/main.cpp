@@ -28,8 +28,8 @@
 #include "game_driver.h"
 #include "kel/core/log.h"
 #include "kel/ecs/components.h"
-#include "kel/engine/input.h"
-#include "kel/engine/stack_allocator.h"
+#include "kel/platform/input.h"
+#include "kel/platform/stack_allocator.h"
 #include "kel/ui/ui_components.h"
 #include "levels/game_components.h"
 

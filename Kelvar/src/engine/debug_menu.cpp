@@ -8,7 +8,7 @@
 
 #include "kel/core/profile.h"
 #include "kel/engine/engine.h"
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 
 namespace kel {
 

@@ -5,7 +5,7 @@
 #include "kel/core/profile.h"
 #include "kel/ecs/components.h"
 #include "kel/engine/engine.h"
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 #include "kel/ui/ui_components.h"
 
 namespace kel {

@@ -13,7 +13,7 @@
 #include <GLFW/glfw3.h>
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/graphics/display_options.h"
 #include "kel/graphics/gl_debug_message.h"
 #include "kel/graphics/internal_resolution.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 
 namespace kel {
 

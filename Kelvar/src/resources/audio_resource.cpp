@@ -2,8 +2,8 @@
 
 #include "kel/core/log.h"
 #include "kel/core/require.h"
-#include "kel/engine/arena.h"
-#include "kel/engine/audio_manager.h"
+#include "kel/platform/arena.h"
+#include "kel/sound/audio_manager.h"
 #include "kel/resources/resource_manager.h"
 
 namespace kel {

@@ -9,14 +9,14 @@
 
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/resources/bsp_entity_t.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/mesh_resource.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
 #include "kel/resources/wad_resource.h"
-#include "resources/wad_paths.h"
+#include "kel/resources/wad_paths.h"
 
 namespace kel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 
 namespace kel {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kel/core/log.h"
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/shader_resource.h"
 

@@ -10,7 +10,7 @@
 
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
 

@@ -1,4 +1,4 @@
-#include "resources/wad_paths.h"
+#include "kel/resources/wad_paths.h"
 
 #include <algorithm>
 #include <cstring>

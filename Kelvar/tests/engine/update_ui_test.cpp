@@ -14,7 +14,7 @@
 
 #include "kel/ecs/components.h"
 #include "kel/engine/engine.h"
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 #include "kel/ui/ui_components.h"
 #include "support/bsp_writer.h"
 #include "support/fake_input.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/graphics/map_cull_tree.h"
 #include "kel/graphics/map_visibility.h"
 #include "kel/resources/bsp_resource.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/graphics/renderer.h"
 #include "kel/graphics/submission_math.h"
 #include "kel/resources/resource_manager.h"

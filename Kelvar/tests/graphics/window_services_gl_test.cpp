@@ -8,7 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/engine/debug_menu.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/shader_resource.h"

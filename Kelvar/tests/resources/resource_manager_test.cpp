@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kel/engine/arena.h"
-#include "kel/engine/stack_allocator.h"
+#include "kel/platform/arena.h"
+#include "kel/platform/stack_allocator.h"
 #include "kel/resources/resource_manager.h"
 #include "support/log_capture.h"
 

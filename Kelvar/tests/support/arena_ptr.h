@@ -2,7 +2,7 @@
 // Owning pointer for objects made with arena_new, so tests give arena memory back.
 #include <memory>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 
 namespace kel::test {
 

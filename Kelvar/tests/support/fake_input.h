@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 
 namespace kel::test {
 

@@ -13,7 +13,7 @@
 #include <stb_image_write.h>
 #include <tiny_obj_loader.h>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/resources/mesh_resource.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"

@@ -11,7 +11,7 @@
 
 #include "kel/ecs/components.h"
 #include "kel/ecs/systems.h"
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/engine/engine.h"
 #include "kel/graphics/renderer.h"
 #include "kel/resources/resource_manager.h"

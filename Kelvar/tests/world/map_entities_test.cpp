@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/world/map.h"
 #include "support/log_capture.h"

@@ -7,7 +7,7 @@
 
 #include "kel/collision/collision_shapes.h"
 #include "kel/ecs/components.h"
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/resources/resource_manager.h"
 #include "kel/resources/texture_resource.h"
 #include "kel/world/world.h"

@@ -7,12 +7,12 @@
 #include "kel/ecs/entity_util.h"
 #include "kel/ecs/systems.h"
 #include "kel/engine/engine.h"
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 #include "kel/resources/bsp_entity_t.h"
 #include "kel/ui/ui_components.h"
 #include "kel/ui/ui_utils.h"
 #include "kel/world/world.h"
-#include "levels/campaign.h"
+#include "levels/campaign/campaign.h"
 #include "levels/levels.h"
 
 namespace vorn {

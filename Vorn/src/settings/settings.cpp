@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "kel/core/log.h"
-#include "kel/engine/ini_file.h"
+#include "kel/platform/ini_file.h"
 #include "settings/replace_file.h"
 
 namespace vorn {

@@ -11,8 +11,8 @@
 #include "kel/ecs/systems/character_controller_system.h"
 #include "kel/ecs/systems/look_settings.h"
 #include "kel/engine/engine.h"
-#include "kel/engine/ini_file.h"
-#include "kel/engine/volume_mix.h"
+#include "kel/platform/ini_file.h"
+#include "kel/sound/volume_mix.h"
 #include "kel/graphics/display_options.h"
 
 namespace vorn {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/mesh_resource.h"
 #include "kel/resources/resource_manager.h"

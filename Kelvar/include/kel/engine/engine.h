@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kel/engine/audio_manager.h"
+#include "kel/sound/audio_manager.h"
 #include "kel/engine/background_compile.h"
 #include "kel/engine/debug_menu.h"
-#include "kel/engine/ini_file.h"
+#include "kel/platform/ini_file.h"
 #include "kel/engine/map_source_watch.h"
 #include "kel/collision/collision_drawer.h"
 #include "kel/graphics/renderer.h"

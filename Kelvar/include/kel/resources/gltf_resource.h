@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/resources/resource.h"
 
 namespace kel {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kel/engine/arena.h"
+#include "kel/platform/arena.h"
 #include "kel/resources/resource.h"
 #include "kel/resources/vertex.h"
 

@@ -5,8 +5,8 @@
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
 #include "kel/ecs/components.h"
-#include "kel/engine/audio_manager.h"
-#include "kel/engine/volume_mix.h"
+#include "kel/sound/audio_manager.h"
+#include "kel/sound/volume_mix.h"
 
 namespace kel {
 

@@ -1,6 +1,6 @@
 // The character controller's view of the keyboard, mouse and gamepad.
 #include "kel/ecs/systems/character_controller_system.h"
-#include "kel/engine/input.h"
+#include "kel/platform/input.h"
 
 namespace kel {
 
