@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "kel/collision/collision_world.h"
 #include "kel/ecs/components.h"
@@ -52,11 +54,13 @@ protected:
         }
         dir = test::make_temp_dir("collision_course");
         cwd = std::make_unique<test::ScopedWorkingDirectory>(dir);
-        // The game's own archive: its palette for the engine, its textures for the map.
-        const std::filesystem::path start_wad = test::source_dir() / "Vorn" / "assets" / "maps" / "start.wad";
+        // One archive: its palette for the engine, its 64 x 64 brick texture for the map.
+        test::WadWriter archive;
+        archive.add_palette("palette", test::ramp_palette());
+        archive.add_texture("wall_brick", 64, 64, std::vector<std::uint8_t>(64 * 64, 7));
         std::filesystem::create_directories("assets/maps");
-        std::filesystem::copy_file(start_wad, "assets/maps/start.wad");
-        std::filesystem::copy_file(start_wad, dir / "start.wad");
+        archive.write("assets/maps/start.wad");
+        archive.write(dir / "start.wad");
         std::ofstream(dir / "course.map") << course_source();
 
         test::LogCapture log;

@@ -75,8 +75,8 @@ protected:
         if (!kel::test::has_display()) GTEST_SKIP() << "no display: engine tests need a window";
         g_record = &m_record;
         m_dir = kel::test::make_temp_dir("engine");
-        // Shaders and fixed assets are found below the game's working directory.
-        m_cwd = std::make_unique<kel::test::ScopedWorkingDirectory>(kel::test::source_dir() / "Vorn");
+        // The engine's shaders and fixed assets are found below Kelvar/, as below a game's folder.
+        m_cwd = std::make_unique<kel::test::ScopedWorkingDirectory>(kel::test::source_dir() / "Kelvar");
         kel::test::WadWriter wad;
         wad.add_texture("wall", 2, 2, {1, 2, 3, 4});
         wad.write(m_dir / "test.wad");

@@ -48,8 +48,8 @@ protected:
     void SetUp() override {
         if (!kel::test::has_display()) GTEST_SKIP() << "no display: update_ui needs the renderer's window";
         m_dir = kel::test::make_temp_dir("update_ui");
-        // Shaders and fixed assets are found below the game's working directory.
-        m_cwd = std::make_unique<kel::test::ScopedWorkingDirectory>(kel::test::source_dir() / "Vorn");
+        // The engine's shaders and fixed assets are found below Kelvar/, as below a game's folder.
+        m_cwd = std::make_unique<kel::test::ScopedWorkingDirectory>(kel::test::source_dir() / "Kelvar");
         std::ofstream(m_dir / "Game.ini") << "[Window]\nwidth = 320\nheight = 180\n[Game]\n";
         m_engine = std::make_unique<kel::Engine>();
         m_engine->start((m_dir / "Game.ini").string());

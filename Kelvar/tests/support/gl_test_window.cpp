@@ -38,7 +38,7 @@ std::filesystem::path make_scratch_game_dir(const std::string& tag) {
     const std::filesystem::path dir = make_temp_dir(tag);
     std::filesystem::create_directories(dir / "assets" / "maps");
     for (const char* kind : {"shaders", "textures", "meshes"}) {
-        std::filesystem::create_directory_symlink(source_dir() / "Vorn" / "assets" / kind, dir / "assets" / kind);
+        std::filesystem::create_directory_symlink(source_dir() / "Kelvar" / "assets" / kind, dir / "assets" / kind);
     }
     WadWriter start;
     start.add_palette("palette", ramp_palette());

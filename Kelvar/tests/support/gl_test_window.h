@@ -20,8 +20,8 @@ namespace kel::test {
 // server accepts a client, so a busy display fails no test. Window tests skip without one.
 bool has_display();
 
-// A scratch game folder: the repository's shaders, textures and meshes linked
-// under assets/, and assets/maps/start.wad with the ramp palette of bsp_writer.h.
+// A scratch game folder: the engine's own shaders, textures and meshes (Kelvar/assets/)
+// linked under assets/, and assets/maps/start.wad with the ramp palette of bsp_writer.h.
 std::filesystem::path make_scratch_game_dir(const std::string& tag);
 
 // Texture loads decode files with stb_image ("missing_texture": the 16 x 16
