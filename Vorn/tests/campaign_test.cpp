@@ -144,7 +144,7 @@ TEST_F(CampaignTest, StartingALevelAgainStopsTheOldLevelsSounds) {
 }
 
 TEST_F(CampaignTest, NextLevelKeepsGunsAmmunitionAndArmourOnly) {
-    ASSERT_EQ(next_map_of_level(world()), "yard.map") << "the first level leads to the second";
+    ASSERT_EQ(next_map_of_level(world()), "yard.bsp") << "the first level leads to the second";
     // The compiled map, so that the test does not compile (and rewrite) the source.
     set_next_map("yard.bsp");
     give(0, 17);
@@ -167,7 +167,7 @@ TEST_F(CampaignTest, NextLevelKeepsGunsAmmunitionAndArmourOnly) {
     end_frame();
 
     EXPECT_EQ(world().current_map_path(), "assets/maps/yard.bsp");
-    EXPECT_EQ(next_map_of_level(world()), "depot.map") << "not the second level";
+    EXPECT_EQ(next_map_of_level(world()), "depot.bsp") << "not the second level";
     const auto expect_kit = [this] {
         EXPECT_EQ(player().gun_count, 2);
         EXPECT_EQ(player().guns[0].gun_type, 0);

@@ -104,7 +104,7 @@ std::vector<Entity> entities() {
     e.push_back(brush_entity("func_door", {-64, 1792, 0, -48, 1904, 112}, "wall_metal",
                              {{"texture", "assets/maps/start.wadwall_metal"}}));
     e.push_back(brush_entity("info_level_end", {192, 2016, 0, 320, 2096, 96}, "trigger",
-                             {{"next_map", "yard.map"}}));
+                             {{"next_map", "yard.bsp"}}));
     // Lights under the ceiling fixtures and along the way.
     for (const auto& l : std::vector<std::array<int, 4>>{
              {256, 256, 168, 350}, {96, 400, 150, 250}, {420, 100, 150, 250},
@@ -134,8 +134,9 @@ void generate_config(Output& out) {
              "height = 720\n"
              "\n"
              "[Game]\n"
-             "; A map source (.map) is compiled with the map tools before it is loaded.\n"
-             "map = assets/maps/start.map\n"
+             "; The committed compiled level: a player's start compiles nothing. Naming a map\n"
+             "; source (.map) here compiles it with the map tools before it is loaded.\n"
+             "map = assets/maps/start.bsp\n"
              "\n"
              "; Defaults of the settings screen; the player's own choices are kept in\n"
              "; $XDG_CONFIG_HOME/vorn/settings.ini (or ~/.config/vorn/settings.ini).\n"
@@ -150,7 +151,8 @@ void generate_config(Output& out) {
              "picture_height = 360\n"
              "fullscreen = 0\n"
              "vsync = 0\n"
-             "show_frame_rate = 0\n");
+             "show_frame_rate = 0\n"
+             "reload_on_save = 1\n");
 }
 
 }  // namespace art

@@ -106,7 +106,7 @@ std::vector<Entity> entities() {
     e.push_back(brush_entity("func_door", {1104, 576, 0, 1120, 688, 112}, "wall_metal",
                              {{"texture", "assets/maps/start.wadwall_metal"}}));
     e.push_back(brush_entity("info_level_end", {1344, 736, 0, 1424, 864, 96}, "trigger",
-                             {{"next_map", "depot.map"}}));
+                             {{"next_map", "depot.bsp"}}));
     for (const auto& l : std::vector<std::array<int, 4>>{
              {192, 128, 136, 300}, {320, 208, 120, 220},
              {192, 480, 400, 500}, {-256, 800, 400, 500}, {640, 800, 400, 500}, {192, 1152, 400, 500},
