@@ -96,7 +96,14 @@ std::vector<std::string> texture_archives_of_source(const std::string& source_pa
     text << file.rdbuf();
     std::string value;
     if (!worldspawn_value(text.str(), "wad", value)) return {};
-    return archive_files_compiler_reads(source_path, value);
+    // A folder that does not exist cannot be watched; the compiler already reports
+    // the archive it could not find there.
+    std::vector<std::string> paths = archive_files_compiler_reads(source_path, value);
+    std::error_code error;
+    std::erase_if(paths, [&error](const std::string& path) {
+        return !std::filesystem::is_directory(std::filesystem::path(path).parent_path(), error);
+    });
+    return paths;
 }
 
 }  // namespace kel

@@ -86,7 +86,11 @@ TEST_F(CompilerArchiveFiles, ASourceIsReadForItsArchivesAndAnUnreadableOneIsLogg
     make("base.wad");
     std::ofstream(m_dir / "room.map") << "{\n\"classname\" \"worldspawn\"\n\"wad\" \"base.wad\"\n}\n";
     std::ofstream(m_dir / "plain.map") << "{\n\"classname\" \"worldspawn\"\n}\n";
+    std::ofstream(m_dir / "list.map") << "{\n\"classname\" \"worldspawn\"\n\"wad\" \"nowhere/gone.wad;sub/new.wad\"\n}\n";
     EXPECT_EQ(kel::texture_archives_of_source(path("room.map")), std::vector<std::string>{path("base.wad")});
+    EXPECT_EQ(kel::texture_archives_of_source(path("list.map")),
+              (std::vector<std::string>{path("gone.wad"), path("sub/new.wad"), path("new.wad")}))
+        << "a name in a folder that does not exist cannot be watched";
     kel::test::LogCapture log;
     EXPECT_TRUE(kel::texture_archives_of_source(path("plain.map")).empty());
     EXPECT_EQ(log.count(kel::LOG_ERROR, ""), 0);

@@ -18,8 +18,9 @@ bool worldspawn_value(const std::string& map_text, const std::string& key, std::
 // its last '/' or '\') in the map's folder, whether they exist yet or not.
 std::vector<std::string> archive_files_compiler_reads(const std::string& map_path, const std::string& value);
 
-// The archive files of the source at `source_path` (empty, logged, when it cannot
-// be read; empty when its worldspawn names no archive).
+// The archive files of the source at `source_path` that lie in existing folders
+// (empty, logged, when it cannot be read; empty when its worldspawn names no
+// archive).
 std::vector<std::string> texture_archives_of_source(const std::string& source_path);
 
 }  // namespace kel
