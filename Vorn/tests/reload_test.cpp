@@ -212,6 +212,45 @@ TEST_F(ReloadOnSave, RDuringABackgroundCompileCancelsItAndRestartsFromTheStart) 
     EXPECT_FALSE(engine().m_background_compile.running()) << "the cancelled compile came back";
 }
 
+// The texture archive the source names is saved as editors save: a copy renamed
+// over it.
+TEST_F(ReloadOnSave, ASaveOfTheNamedTextureArchiveRebuildsTheLevelAndOtherArchivesDoNot) {
+    const auto save_archive = [](const fs::path& archive) {
+        fs::copy_file("assets/maps/start.wad", archive.string() + ".tmp", fs::copy_options::overwrite_existing);
+        fs::rename(archive.string() + ".tmp", archive);
+    };
+    set_up_player();
+
+    save_archive(m_dir / "unused.wad");
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(engine().m_background_compile.running()) << "an archive the map does not name started a compile";
+
+    const entt::entity before = player();
+    save_archive(m_dir / "start.wad");
+    frame();
+    frame();
+    ASSERT_TRUE(engine().m_background_compile.running()) << "the archive's save was not seen";
+    engine().m_background_compile.wait();
+    frame();
+    const entt::entity after = player();
+    ASSERT_NE(after, entt::null);
+    EXPECT_NE(after, before) << "the rebuilt map was not swapped in";
+    EXPECT_NEAR(glm::distance(registry().get<kel::TransformComponent>(after).position, kSpot), 0.0f, 1e-3f);
+
+    // A save that names an archive in another folder adds it to the watch.
+    fs::create_directory(m_dir / "textures");
+    fs::copy_file("assets/maps/start.wad", m_dir / "textures" / "start.wad");
+    std::string source = kel::test::sealed_room_source({}, kPickup);
+    source.replace(source.find("\"start.wad\""), 11, "\"textures/start.wad\"");
+    save_and_compile(source);
+    ASSERT_EQ(pickups(), 1u);
+    save_archive(m_dir / "textures" / "start.wad");
+    frame();
+    frame();
+    EXPECT_TRUE(engine().m_background_compile.running()) << "the newly named archive is not watched";
+    engine().m_background_compile.wait();
+}
+
 TEST_F(ReloadOnSave, WithTheSettingOffSavesAreNotWatched) {
     engine().m_reload_on_save = false;
     frame();

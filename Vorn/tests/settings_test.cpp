@@ -18,6 +18,8 @@
 #include "game_fixture.h"
 #include "kel/ecs/systems.h"
 #include "kel/ecs/systems/look_settings.h"
+#include "kel/graphics/internal_resolution.h"
+#include "kel/graphics/renderer.h"
 #include "kel/platform/ini_file.h"
 #include "kel/sound/volume_mix.h"
 #include "levels/levels.h"
@@ -280,6 +282,7 @@ TEST_F(SettingsScreenTest, APressChangesAppliesShowsAndSavesTheValue) {
     click("menu_setting_mouse_button");
     click("menu_setting_invert_button");
     click("menu_setting_master_button");
+    click("menu_setting_reload_button");
 
     EXPECT_EQ(current_settings().field_of_view, 90);
     EXPECT_EQ(registry().get<kel::CameraComponent>(camera).projection, player_projection(current_settings()));
@@ -292,6 +295,15 @@ TEST_F(SettingsScreenTest, APressChangesAppliesShowsAndSavesTheValue) {
     const std::string file = read_file(settings_file_path());
     EXPECT_NE(file.find("field_of_view = 90"), std::string::npos) << file;
     EXPECT_NE(file.find("master_volume = 0"), std::string::npos) << file;
+    EXPECT_FALSE(engine().m_reload_on_save) << "the watch of the map's source stops at once";
+    EXPECT_NE(file.find("reload_on_save = 0"), std::string::npos) << file;
+    const auto off = alive_named("menu_setting_reload_value");
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_EQ(registry().get<kel::UIComponent>(off.front()).texture, texture("assets/textures/ui/value_off.png"));
+
+    click("menu_setting_reload_button");
+    EXPECT_TRUE(engine().m_reload_on_save);
+    EXPECT_NE(read_file(settings_file_path()).find("reload_on_save = 1"), std::string::npos);
 }
 
 TEST_F(SettingsScreenTest, EveryRowCanBeReachedByKeysAndBackLeadsWhereTheScreenCameFrom) {
@@ -303,7 +315,7 @@ TEST_F(SettingsScreenTest, EveryRowCanBeReachedByKeysAndBackLeadsWhereTheScreenC
     }
     std::sort(indices.begin(), indices.end());
     for (std::size_t i = 0; i < indices.size(); ++i) EXPECT_EQ(indices[i], std::int32_t(i)) << "indices 0, 1, 2, ...";
-    EXPECT_EQ(indices.size(), 12u) << "eleven settings and Back";
+    EXPECT_EQ(indices.size(), 13u) << "twelve settings and Back";
     click("menu_settings_back_button");
     EXPECT_EQ(alive_named("menu_start_game_button").size(), 1u);
 
@@ -316,6 +328,31 @@ TEST_F(SettingsScreenTest, EveryRowCanBeReachedByKeysAndBackLeadsWhereTheScreenC
     }
     click("menu_settings_back_button");
     EXPECT_EQ(alive_named("menu_resume_game_button").size(), 1u);
+}
+
+// The smallest UI area is the layout's own (a wide window only adds width), so a
+// screen that fits it fits every window.
+TEST_F(SettingsScreenTest, EveryButtonAndValueLiesInsideTheSmallestUiArea) {
+    const float saved_width = kel::g_inverse_internal_width;
+    const float saved_height = kel::g_inverse_internal_height;
+    kel::g_inverse_internal_width = 1.0f / kel::kUiLayoutWidth;
+    kel::g_inverse_internal_height = 1.0f / kel::kUiLayoutHeight;
+    create_settings_menu(world(), SettingsOrigin::MainMenu);
+    kel::g_inverse_internal_width = saved_width;
+    kel::g_inverse_internal_height = saved_height;
+
+    for (const char* name : {"menu_setting_mouse_button", "menu_setting_reload_button", "menu_setting_reload_value",
+                             "menu_settings_back_button"})
+        EXPECT_EQ(alive_named(name).size(), 1u) << name;
+    for (auto [entity, ui] : registry().view<kel::UIComponent>().each()) {
+        (void)entity;
+        for (const glm::vec2 corner : {ui.top_left, ui.bottom_right}) {
+            EXPECT_GE(corner.x, -1.0f);
+            EXPECT_LE(corner.x, 1.0f);
+            EXPECT_GE(corner.y, -1.0f);
+            EXPECT_LE(corner.y, 1.0f);
+        }
+    }
 }
 
 TEST_F(SettingsScreenTest, WithoutAFolderForTheFileThePlayerIsToldOnceAndNothingIsWritten) {

@@ -248,7 +248,8 @@ void generate_ui(Output& out) {
     for (const auto& [name, label] : std::vector<std::pair<std::string, std::string>>{
              {"mouse", "MOUSE LOOK"}, {"gamepad", "PAD LOOK"}, {"invert", "INVERT Y"}, {"fov", "FOV"},
              {"master", "VOLUME"}, {"music", "MUSIC"}, {"effects", "EFFECTS"}, {"picture", "PICTURE"},
-             {"fullscreen", "FULLSCREEN"}, {"vsync", "VSYNC"}, {"framerate", "FRAME RATE"}})
+             {"fullscreen", "FULLSCREEN"}, {"vsync", "VSYNC"}, {"framerate", "FRAME RATE"},
+             {"reload", "MAP RELOAD"}})
         button_set(out, "setting_" + name, label);
     out.png("textures/ui/value_on.png", caption("ON", kGreen, 51), true);
     out.png("textures/ui/value_off.png", caption("OFF", kRed, 51), true);

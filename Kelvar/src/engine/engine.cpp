@@ -15,6 +15,7 @@
 #include "kel/ecs/systems/character_controller_system.h"
 #include "kel/platform/input.h"
 #include "kel/engine/map_compilation.h"
+#include "kel/engine/map_source_archives.h"
 #include "kel/platform/stack_allocator.h"
 #include "kel/graphics/scene_submission.h"
 #include "kel/ui/ui_components.h"
@@ -422,7 +423,17 @@ void Engine::follow_map_source() {
     if (!std::filesystem::is_regular_file(source, error)) return;
     // The installed game's own maps are played as shipped: nothing is compiled under its prefix.
     if (!m_read_only_folder.empty() && path_lies_in(source, m_read_only_folder)) return;
-    if (m_source_watch.watch(source)) log_format(LOG_INFO, "Watching %s for saves", source.c_str());
+    if (!m_source_watch.watch(source)) return;
+    log_format(LOG_INFO, "Watching %s for saves", source.c_str());
+    watch_texture_archives();
+}
+
+void Engine::watch_texture_archives() {
+    // Archives the compiler may read, whether they exist yet or not: a save of any
+    // of them changes the map's textures as a save of the source does.
+    for (const std::string& archive : texture_archives_of_source(m_source_watch.source_path())) {
+        if (m_source_watch.also_watch(archive)) log_format(LOG_INFO, "Watching %s for saves", archive.c_str());
+    }
 }
 
 void Engine::reload_on_save(float dt) {
@@ -436,7 +447,9 @@ void Engine::reload_on_save(float dt) {
     if (settled) {
         m_reload_save_time = m_source_watch.last_save_time();
         m_longest_compile_frame = 0.0f;
-        log_format(LOG_INFO, "%s saved: compiling it", m_source_watch.source_path().c_str());
+        log_format(LOG_INFO, "%s or its texture archives saved: compiling it", m_source_watch.source_path().c_str());
+        // The save may have named other archives.
+        watch_texture_archives();
         m_background_compile.start(m_source_watch.source_path(), m_map_tools_dir);
     }
     if (m_background_compile.running()) m_longest_compile_frame = std::max(m_longest_compile_frame, dt);

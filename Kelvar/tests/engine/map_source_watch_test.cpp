@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "kel/engine/map_source_watch.h"
+#include "support/log_capture.h"
 #include "support/test_paths.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +23,9 @@ protected:
         m_source = m_dir / "room.map";
         std::ofstream(m_source) << "// first\n";
         ASSERT_TRUE(m_watch.watch(m_source.string()));
+        // The source's texture archive, in a folder of its own.
+        fs::create_directory(m_dir / "textures");
+        ASSERT_TRUE(m_watch.also_watch((m_dir / "textures" / "base.wad").string()));
     }
     void TearDown() override {
         m_watch.stop();
@@ -54,6 +58,20 @@ TEST_F(MapSourceWatchTest, EditorsSavesAreSeenOnceSettledAndOtherFilesAreNot) {
         {"a file named like it with more",
          [](const fs::path& source) { std::ofstream(source.string() + ".bak") << "// backup\n"; }, false},
         {"read only", [](const fs::path& source) { std::ifstream in(source); std::string text; in >> text; }, false},
+        {"its texture archive, renamed over",
+         [](const fs::path& source) {
+             const fs::path textures = source.parent_path() / "textures";
+             std::ofstream(textures / "base.wad.tmp") << "WAD2";
+             fs::rename(textures / "base.wad.tmp", textures / "base.wad");
+         },
+         true},
+        {"its texture archive, in place",
+         [](const fs::path& source) { std::ofstream(source.parent_path() / "textures" / "base.wad") << "WAD2"; }, true},
+        {"another archive beside it",
+         [](const fs::path& source) { std::ofstream(source.parent_path() / "textures" / "other.wad") << "WAD2"; },
+         false},
+        {"the archive's name in the source's folder",
+         [](const fs::path& source) { std::ofstream(source.parent_path() / "base.wad") << "WAD2"; }, false},
     };
     std::int64_t now = 1'000'000'000;
     for (const SaveCase& c : cases) {
@@ -87,6 +105,27 @@ TEST_F(MapSourceWatchTest, ANewerSaveWithinTheSettleTimePutsTheActionOff) {
     EXPECT_FALSE(m_watch.poll(kSettle)) << "counted from the newer save";
     EXPECT_TRUE(m_watch.poll(kSettle / 2 + kSettle));
     EXPECT_EQ(m_watch.last_save_time(), kSettle / 2);
+}
+
+TEST(MapSourceWatchSetup, AnArchiveIsRefusedWithoutASourceOrAFolderAndTheSourceWatchGoesOn) {
+    const fs::path dir = kel::test::make_temp_dir("watch_archive");
+    kel::MapSourceWatch watch;
+    {
+        kel::test::LogCapture log;
+        EXPECT_FALSE(watch.also_watch((dir / "base.wad").string()));
+        EXPECT_EQ(log.count(kel::LOG_ERROR, "no map source is watched"), 1);
+    }
+    ASSERT_TRUE(watch.watch((dir / "room.map").string()));
+    {
+        kel::test::LogCapture log;
+        EXPECT_FALSE(watch.also_watch((dir / "missing" / "base.wad").string()));
+        EXPECT_EQ(log.count(kel::LOG_ERROR, "missing"), 1);
+    }
+    EXPECT_TRUE(watch.watching());
+    std::ofstream(dir / "room.map") << "// saved\n";
+    EXPECT_FALSE(watch.poll(0));
+    EXPECT_TRUE(watch.poll(kSettle));
+    fs::remove_all(dir);
 }
 
 TEST(MapSourceWatchSetup, AMissingFolderIsRefusedWithoutACrashAndStoppingForgetsSaves) {

@@ -55,6 +55,7 @@ const std::vector<Row>& rows() {
         toggle_row("fullscreen", &Settings::fullscreen),
         toggle_row("vsync", &Settings::vsync),
         toggle_row("framerate", &Settings::show_frame_rate),
+        toggle_row("reload", &Settings::reload_on_save),
     };
     return table;
 }

@@ -128,6 +128,8 @@ private:
     bool may_compile(const std::string& path) const;
     // Watches the source of the running map, or stops, as the map and the setting say.
     void follow_map_source();
+    // Adds the texture archives the watched source names to the watch.
+    void watch_texture_archives();
     void show_compile_problems(const std::string& text);
     void draw_leak_path();
 

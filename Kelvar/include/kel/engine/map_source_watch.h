@@ -1,10 +1,12 @@
 #pragma once
-// Watches one map source for saves. The folder is watched rather than the file, so
-// that an editor's save by renaming a temporary file over the source is seen as
-// well as a save in place. A save counts once the file is complete (closed after
-// writing, or renamed into place) and no newer save came within the settle time.
+// Watches one map source, and the files it depends on, for saves. Folders are
+// watched rather than files, so that an editor's save by renaming a temporary file
+// over the source is seen as well as a save in place. A save counts once the file
+// is complete (closed after writing, or renamed into place) and no newer save of
+// any watched file came within the settle time.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kel {
 
@@ -22,6 +24,10 @@ public:
     // Starts watching `source_path` (replacing an earlier watch). False, logged,
     // when its folder cannot be watched.
     bool watch(const std::string& source_path);
+    // Also counts saves of `path` (a texture archive the source names, in any
+    // folder) while the source is watched. False, logged, when nothing is watched
+    // yet or the file's folder cannot be watched; the source's watch goes on.
+    bool also_watch(const std::string& path);
     void stop();
     bool watching() const { return m_fd >= 0; }
     const std::string& source_path() const { return m_source_path; }
@@ -35,11 +41,18 @@ public:
     std::int64_t last_save_time() const { return m_last_save; }
 
 private:
+    struct WatchedFile {
+        int folder_watch;  // inotify's watch descriptor of the file's folder
+        std::string name;
+    };
+
+    bool add_file(const std::string& path);
+    bool is_watched(int folder_watch, const std::string& name) const;
     void read_events(std::int64_t now);
 
     int m_fd = -1;
     std::string m_source_path;
-    std::string m_file_name;
+    std::vector<WatchedFile> m_files;
     bool m_save_pending = false;
     std::int64_t m_last_save = 0;
 };
