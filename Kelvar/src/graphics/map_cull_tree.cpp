@@ -25,7 +25,7 @@ void compute_face_boxes(const BspResource& map, MapCullTree& tree) {
     // The reader has checked every face's surface edges and every edge's vertices.
     for (std::uint64_t f = 0; f < map.m_num_faces; ++f) {
         const bsp::Face& face = map.m_faces[f];
-        for (std::uint32_t j = 0; j < face.edge_count; ++j) {
+        for (std::int32_t j = 0; j < face.edge_count; ++j) {
             const std::int32_t e = map.m_ledges[std::uint64_t(face.first_edge) + j];
             const bsp::Edge& edge = map.m_edges[e < 0 ? -std::int64_t(e) : std::int64_t(e)];
             for (const auto v : edge.v) {
