@@ -4,8 +4,8 @@
 # place), and prints the game's own timing lines: from the save to the first frame of
 # the new map, and the longest frame while the background compile ran.
 # With SAVES=N, N more saves follow, alternating a broken source and the good one,
-# and the count of maps shown, errors reported and the game's memory before and
-# after are printed.
+# and the count of maps shown, errors reported and the game's memory before, every
+# 20 saves and after are printed.
 # Usage: [SAVES=N] scripts/measure-reload.sh [BUILD_DIR] [MAP_NAME]   (default: build start)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -68,6 +68,9 @@ if [ "$saves" -gt 0 ]; then
             cat "$work/good.map" >"$source_file"
             shown=$((shown + 1))
             wait_for "Reload:" "$shown"
+        fi
+        if [ $((i % 20)) -eq 0 ]; then
+            echo "after $i saves: resident memory $(awk '/VmRSS/ {print $2}' "/proc/$game/status") kB"
         fi
     done
     rss_after="$(awk '/VmRSS/ {print $2}' "/proc/$game/status")"

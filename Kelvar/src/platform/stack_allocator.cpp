@@ -163,6 +163,17 @@ std::uint64_t StackAllocator::largest_free_block() const {
     return largest;
 }
 
+std::uint64_t StackAllocator::used_extent() const {
+    std::uint64_t extent = 0;
+    for (std::uint64_t offset = 0; offset + 4 <= m_size;) {
+        const std::uint32_t tag = read_word(m_buffer + offset);
+        if (block_size(tag) == 0) break;
+        offset += block_size(tag);
+        if (!is_free(tag)) extent = offset;
+    }
+    return extent;
+}
+
 MemoryManager::MemoryManager() : m_main(kMainArenaSize), m_second(kSecondArenaSize) {}
 
 MemoryManager& MemoryManager::get() {

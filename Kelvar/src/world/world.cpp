@@ -115,13 +115,21 @@ bool World::load_map(const std::string& path) {
     if (previous.is_valid() && previous != handle && m_resource_manager->is_loaded(previous)) {
         m_resource_manager->unload_resource(previous);
     }
-    m_registry.clear();
+    clear_level();
     m_map.reset(handle);
     return true;
 }
 
-void World::forget_map() {
+void World::clear_level() {
     m_registry.clear();
+    // A level switch runs between frames, so no contact callback can still hold
+    // these. Left for the next tick they would pile up while the game is paused
+    // (over the main menu no tick runs), one map collision per reload.
+    m_pending_deletes.clear();
+}
+
+void World::forget_map() {
+    clear_level();
     m_map.reset(ResourceHandle{});
     if (m_renderer) m_renderer->unload_bsp();
 }
@@ -131,7 +139,7 @@ bool World::has_map() const {
 }
 
 void World::start_without_map() {
-    m_registry.clear();
+    clear_level();
     KEL_REQUIRE(m_game_begin_play != nullptr);
     KEL_REQUIRE(m_game_user != nullptr);
     m_game_begin_play(*m_game_user);
@@ -149,7 +157,7 @@ void World::start_map() {
         log(LOG_WARNING, "No map is loaded, so there is no level to start");
         return;
     }
-    m_registry.clear();
+    clear_level();
 
     const BspResource& map = *m_resource_manager->get<BspResource>(map_handle);
     Entity map_entity = create_entity("map");

@@ -139,6 +139,24 @@ TEST(StackAllocator, EveryRequestTakesTheLowestFreeBlockItFits) {
     EXPECT_EQ(offset_of(arena, arena.allocate(8, 4)), offset_of(arena, b) + 32);
 }
 
+// The used extent ends at the last live block: holes below it and freed blocks
+// at the end do not count, and memory reused after a release does not move it.
+TEST(StackAllocator, UsedExtentEndsAtTheLastLiveBlock) {
+    StackAllocator arena(4096);
+    EXPECT_EQ(arena.used_extent(), 0u);
+    void* a = arena.allocate(100, 4);
+    void* b = arena.allocate(100, 4);
+    ASSERT_TRUE(a && b);
+    const std::uint64_t after_b = offset_of(arena, b) + 100 + 4;
+    EXPECT_EQ(arena.used_extent(), after_b);
+    arena.release(a);
+    EXPECT_EQ(arena.used_extent(), after_b) << "a hole below the last block";
+    EXPECT_EQ(arena.allocate(100, 4), a);
+    EXPECT_EQ(arena.used_extent(), after_b) << "the hole reused";
+    arena.release(b);
+    EXPECT_EQ(arena.used_extent(), offset_of(arena, a) + 100 + 4) << "the last block released";
+}
+
 TEST(StackAllocator, ReleasingEverythingRestoresTheWholeArena) {
     StackAllocator arena(4096);
     void* blocks[5];

@@ -256,6 +256,39 @@ TEST_F(WorldTest, TickRunsTheGameThenDeletesRemovedCollisionObjects) {
     EXPECT_TRUE(m_world.m_pending_deletes.empty());
 }
 
+// Over the main menu the game is paused and the world never ticks, while saves
+// keep reloading the map: each switch must delete the collision objects the old
+// level left, not queue them for a tick that does not come.
+TEST_F(WorldTest, LevelSwitchesWithoutTicksLeaveNoCollisionObjectsBehind) {
+    const std::string map = write_map("a.bsp");
+    ASSERT_TRUE(m_world.load_map(map));
+    m_world.start_map();
+    const int objects = m_world.m_collision_world.bullet_world().getNumCollisionObjects();
+    struct Switch {
+        const char* name;
+        void (*run)(World& world, const std::string& map);
+    };
+    const Switch switches[] = {
+        {"reload and start",
+         [](World& w, const std::string& m) {
+             ASSERT_TRUE(w.load_map(m));
+             w.start_map();
+         }},
+        {"restart", [](World& w, const std::string&) { w.start_map(); }},
+        {"start without a map", [](World& w, const std::string&) { w.start_without_map(); }},
+    };
+    for (const Switch& level_switch : switches) {
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(m_world.load_map(map));
+            m_world.start_map();
+            level_switch.run(m_world, map);
+        }
+        EXPECT_TRUE(m_world.m_pending_deletes.empty()) << level_switch.name;
+        EXPECT_LE(m_world.m_collision_world.bullet_world().getNumCollisionObjects(), objects) << level_switch.name;
+    }
+    EXPECT_EQ(m_game.ticks, 0);
+}
+
 // A pickup's first ground probe runs before any collision step: objects added
 // since must already stand where their entities are.
 TEST_F(WorldTest, CollisionObjectsStartWhereTheirEntityStands) {

@@ -25,6 +25,9 @@ public:
     // Sum of the sizes of all free blocks, and the size of the largest one (walks the arena).
     std::uint64_t free_bytes() const;
     std::uint64_t largest_free_block() const;
+    // Offset just past the last allocated block: how far into the buffer memory has been
+    // handed out, which bounds the pages the arena keeps resident (walks the arena).
+    std::uint64_t used_extent() const;
 
 private:
     std::uint8_t* m_buffer = nullptr;

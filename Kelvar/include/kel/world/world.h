@@ -86,6 +86,8 @@ private:
     void upload(ResourceHandle handle);
     bool map_file_loads(const std::string& path) const;
     void forget_map();
+    // Empties the registry for another level and deletes the collision objects it left.
+    void clear_level();
     void add_default_camera_if_none();
 };
 
