@@ -93,4 +93,20 @@ bool ArchiveView::mip_level(const DirectoryEntry& entry, const bsp::MipTexture& 
     return true;
 }
 
+std::vector<ValuePart> split_value(const std::string& value) {
+    std::vector<ValuePart> parts;
+    std::size_t begin = 0;
+    while (begin <= value.size()) {
+        std::size_t end = value.find(';', begin);
+        if (end == std::string::npos) end = value.size();
+        std::string name = value.substr(begin, end - begin);
+        begin = end + 1;
+        if (name.empty()) continue;
+        const std::size_t cut = name.find_last_of("/\\");
+        std::string file_name = cut == std::string::npos ? name : name.substr(cut + 1);
+        parts.push_back({std::move(name), std::move(file_name)});
+    }
+    return parts;
+}
+
 }  // namespace kel::wad

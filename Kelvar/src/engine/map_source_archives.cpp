@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "kel/core/log.h"
+#include "kel/formats/wad2.h"
 #include "kel/resources/wad_paths.h"
 
 namespace kel {
@@ -72,16 +73,9 @@ std::vector<std::string> archive_files_compiler_reads(const std::string& map_pat
     std::error_code error;
     if (std::filesystem::is_regular_file(whole, error)) return {whole};
     std::vector<std::string> paths{whole};
-    std::size_t begin = 0;
-    while (begin <= value.size()) {
-        std::size_t end = value.find(';', begin);
-        if (end == std::string::npos) end = value.size();
-        const std::string part = value.substr(begin, end - begin);
-        begin = end + 1;
-        if (part.empty()) continue;
-        const std::size_t cut = part.find_last_of("/\\");
-        add_once(paths, folder + "/" + part);
-        if (cut != std::string::npos && cut + 1 < part.size()) add_once(paths, folder + "/" + part.substr(cut + 1));
+    for (const wad::ValuePart& part : wad::split_value(value)) {
+        add_once(paths, folder + "/" + part.name);
+        if (!part.file_name.empty()) add_once(paths, folder + "/" + part.file_name);
     }
     return paths;
 }

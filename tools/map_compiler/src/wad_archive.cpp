@@ -76,7 +76,6 @@ void TextureLibrary::load_for_map(const std::string& map_path, const std::string
                                   std::vector<std::string>& missing) {
     const size_t slash = map_path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : map_path.substr(0, slash);
-    std::vector<std::string> candidates_tried;
     auto try_load = [&](const std::string& path) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) return false;
@@ -88,16 +87,8 @@ void TextureLibrary::load_for_map(const std::string& map_path, const std::string
     };
     // The engine's own rule first: the whole value below the map's folder.
     if (try_load(folder + "/" + wad_value)) return;
-    size_t start = 0;
-    while (start <= wad_value.size()) {
-        size_t end = wad_value.find(';', start);
-        if (end == std::string::npos) end = wad_value.size();
-        const std::string part = wad_value.substr(start, end - start);
-        start = end + 1;
-        if (part.empty()) continue;
-        const size_t cut = part.find_last_of("/\\");
-        const std::string base = cut == std::string::npos ? part : part.substr(cut + 1);
-        if (!try_load(folder + "/" + part) && !try_load(folder + "/" + base)) missing.push_back(part);
+    for (const kel::wad::ValuePart& part : kel::wad::split_value(wad_value)) {
+        if (!try_load(folder + "/" + part.name) && !try_load(folder + "/" + part.file_name)) missing.push_back(part.name);
     }
 }
 

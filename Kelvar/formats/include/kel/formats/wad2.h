@@ -39,6 +39,15 @@ static_assert(sizeof(DirectoryEntry) == DIRECTORY_ENTRY_SIZE);
 // A NUL-padded 16-byte name as text.
 std::string fixed_name(const char (&name)[16]);
 
+// One archive named by a map's "wad" value, where several are separated by ';': the name as
+// written, and its bare file name (editors write paths of their own machine).
+struct ValuePart {
+    std::string name;
+    std::string file_name;
+};
+// The value's parts, empty ones left out.
+std::vector<ValuePart> split_value(const std::string& value);
+
 // Reads a whole file of at most max_size bytes; false with a message naming the path.
 bool read_file_bytes(const std::string& path, std::uint64_t max_size, std::vector<std::uint8_t>& bytes,
                      std::string& error);
