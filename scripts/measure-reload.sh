@@ -6,7 +6,9 @@
 # With SAVES=N, N more saves follow, alternating a broken source and the good one,
 # and the count of maps shown, errors reported and the game's memory before, every
 # 20 saves and after are printed.
-# Usage: [SAVES=N] scripts/measure-reload.sh [BUILD_DIR] [MAP_NAME]   (default: build start)
+# MAP is one of the levels (start, yard, depot), or the path of any map source: then its folder
+# (the source with its texture archives) is copied and the game plays it with --map.
+# Usage: [SAVES=N] scripts/measure-reload.sh [BUILD_DIR] [MAP]   (default: build start)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -18,16 +20,29 @@ trap '[ -n "$game" ] && kill "$game" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/Vorn" "$work/tools" "$work/home"
 cp -r "$root/Vorn/assets" "$work/Vorn/assets"
 ln -s "$root/tools/map_compiler" "$work/tools/map_compiler"
-# The level to watch is the start-up map, loaded from its compiled file.
-sed -i "s|^map = .*|map = assets/maps/$map.bsp|" "$work/Vorn/assets/Game.ini"
-source_file="$work/Vorn/assets/maps/$map.map"
+game_args=()
+if [ -f "$map" ]; then
+    # Any map source: compiled once beside itself, then played from the command line.
+    mkdir -p "$work/map"
+    cp "$(dirname "$map")"/*.map "$(dirname "$map")"/*.wad "$work/map/" 2>/dev/null || true
+    source_file="$work/map/$(basename "$map")"
+    compiled="${source_file%.map}.bsp"
+    "$root/tools/map_compiler/qbsp" -noverbose "$source_file" "$compiled" >/dev/null
+    "$root/tools/map_compiler/vis" -fast "$compiled" >/dev/null
+    "$root/tools/map_compiler/light" "$compiled" >/dev/null
+    game_args=(--map "$compiled")
+else
+    # The level to watch is the start-up map, loaded from its compiled file.
+    sed -i "s|^map = .*|map = assets/maps/$map.bsp|" "$work/Vorn/assets/Game.ini"
+    source_file="$work/Vorn/assets/maps/$map.map"
+fi
 log="$work/game.log"
 
 cd "$work/Vorn"
 # The shell hands its process id to the game, so that the game itself is stopped
 # at the end and xvfb-run then takes its display down.
 HOME="$work/home" XDG_CONFIG_HOME="$work/home" \
-    xvfb-run -a -s "-screen 0 1280x720x24" sh -c 'echo $$ > "$1"; exec "$2"' sh "$work/game.pid" "$build/Vorn/Vorn" \
+    xvfb-run -a -s "-screen 0 1280x720x24" sh -c 'pid="$1"; shift; echo $$ > "$pid"; exec "$@"' sh "$work/game.pid" "$build/Vorn/Vorn" "${game_args[@]}" \
     >"$log" 2>&1 &
 runner=$!
 for _ in $(seq 1 100); do [ -s "$work/game.pid" ] && break; sleep 0.1; done

@@ -2,6 +2,7 @@
 // the background, swapped in with the player kept where he stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -163,6 +164,37 @@ TEST_F(ReloadOnSave, ABrokenSaveShowsTheToolsErrorAndTheLevelRunsOn) {
     EXPECT_EQ(pickups(), 1u);
     EXPECT_TRUE(alive_named("menu_notice_text").empty()) << "the error outlived the good compile";
     EXPECT_EQ(registry().get<Player>(player()).health, 17);
+}
+
+TEST_F(ReloadOnSave, ALeakingSaveDrawsItsWayOutUntilTheSourceIsSealedAgain) {
+    engine().m_collision_drawer.m_renderer = &engine().m_renderer;
+    const std::vector<kel::LineVertex>& lines = engine().m_renderer.m_line_vertices;
+
+    save_and_compile(kel::test::leaking_room_source());
+    engine().draw_leak_path();
+    ASSERT_GE(lines.size(), 2u) << "no line shows the leak";
+    ASSERT_EQ(lines.size() % 2, 0u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_GT(lines[i].colour.r, 0.5f);
+        EXPECT_LT(lines[i].colour.g, 0.5f);
+        // One polyline: each segment starts where the last one ended.
+        if (i % 2 == 0 && i > 0) EXPECT_EQ(lines[i].position, lines[i - 1].position) << "segment " << i / 2;
+    }
+    const auto inside = [](const kel::LineVertex& v) {
+        return v.position.x > 0.0f && v.position.x < 512.0f && v.position.y > 0.0f && v.position.y < 512.0f;
+    };
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), inside)) << "the way does not start in the room";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const kel::LineVertex& v) { return v.position.x > 512.0f; }))
+        << "the way does not leave by the open side";
+
+    // The next frame draws it again; a sealed save takes it away.
+    engine().m_renderer.m_line_vertices.clear();
+    engine().draw_leak_path();
+    EXPECT_FALSE(lines.empty()) << "the line lasted one frame";
+    save_and_compile(kel::test::sealed_room_source());
+    engine().m_renderer.m_line_vertices.clear();
+    engine().draw_leak_path();
+    EXPECT_TRUE(lines.empty()) << "the sealed map still shows a leak";
 }
 
 TEST_F(ReloadOnSave, APlayerWhoseSpotIsNowSolidGoesToTheStartWithAMessage) {

@@ -149,15 +149,7 @@ TEST_F(BackgroundCompileTest, WaitingAndCancellingEndTheCompileOnTheSpot) {
 }
 
 TEST_F(BackgroundCompileTest, ALeakIsAWarningWithTheWayOutReadBeforeThePointFileGoes) {
-    // The room with its +x wall left out.
-    std::string source = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"start.wad\"\n";
-    source += kel::test::box_brush({-16, -16, -16}, {528, 528, 0});
-    source += kel::test::box_brush({-16, -16, 256}, {528, 528, 272});
-    source += kel::test::box_brush({-16, -16, 0}, {0, 528, 256});
-    source += kel::test::box_brush({0, -16, 0}, {512, 0, 256});
-    source += kel::test::box_brush({0, 512, 0}, {512, 528, 256});
-    source += "}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"64 64 32\"\n}\n";
-    save(source);
+    save(kel::test::leaking_room_source());
     m_compile.start(m_source.string(), m_tools.string());
     const State state = run_to_end();
     ASSERT_NE(state, State::Running);

@@ -15,4 +15,7 @@ std::string box_brush(glm::vec3 lo, glm::vec3 hi, const std::string& texture = "
 // an info_player_start at (64, 64, 32), then `extra_entities` (whole entities).
 std::string sealed_room_source(const std::string& extra_brushes = {}, const std::string& extra_entities = {});
 
+// The same room with its +x wall left out, so that qbsp finds a way out through x = 512.
+std::string leaking_room_source();
+
 }  // namespace kel::test

@@ -104,6 +104,8 @@ public:
     BackgroundCompile m_background_compile;
     // While the running map leaks: the way out qbsp found, drawn as lines in the world.
     std::vector<glm::vec3> m_leak_path;
+    // Submits the leak's way out, if any, as red lines through the collision drawer (each frame).
+    void draw_leak_path();
 
     // Seams for tests and tools: the clock the loop measures frames with
     // (nanoseconds), the folder of the map tools, and an observer of the frame's steps.
@@ -131,7 +133,6 @@ private:
     // Adds the texture archives the watched source names to the watch.
     void watch_texture_archives();
     void show_compile_problems(const std::string& text);
-    void draw_leak_path();
 
     // The map and setting the watch was set up for.
     std::string m_watched_map;
