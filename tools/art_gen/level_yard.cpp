@@ -20,7 +20,7 @@ const Keys kYardFog = {{"R", "132"}, {"G", "140"}, {"B", "152"}, {"Distance", "1
 // their rooms and the yard's air around them.
 constexpr Box kShedShell{-928, 608, 0, -512, 992, 192};
 constexpr Box kPumpShell{-96, 1312, 0, 480, 1760, 224};
-constexpr int kYardWest = -1088, kYardNorth = 1920, kSky = 448;
+constexpr int kYardWest = -1088, kYardNorth = 1920, kSky = 320;
 
 std::vector<Room> rooms() {
     return {
@@ -119,7 +119,7 @@ std::vector<Entity> entities() {
     // A hazard banner hanging from the yard's east wall: seen, never touched.
     Entity banner;
     banner.keys = {{"classname", "func_detail_illusionary"}};
-    banner.brushes.push_back(textured({880, 1040, 160, 888, 1136, 320}, "trim_hazard"));
+    banner.brushes.push_back(textured({880, 1040, 128, 888, 1136, 288}, "trim_hazard"));
     e.push_back(banner);
     // Shed, west of the yard: the key and a chaser, lit by a spotlight on the key.
     e.push_back(point("door_default_x", -536, 800, 0));
@@ -159,7 +159,7 @@ std::vector<Entity> entities() {
     e.push_back(styled_light(192, 304, 112, 240, kStyleFlicker));
     e.push_back(styled_light(176, 1290, 112, 260, kStyleWarningPulse));
     e.push_back(styled_light(872, 800, 112, 260, kStylePulse));
-    for (Entity& spot : spotlight(872, 420, 320, 520, 60, "yard_crates", 464, 592, 0)) e.push_back(std::move(spot));
+    for (Entity& spot : spotlight(872, 420, 280, 520, 60, "yard_crates", 464, 592, 0)) e.push_back(std::move(spot));
     e.push_back(dressing());
     e.push_back(menu_camera(-300, 600, 100, 137, -8));
     return e;
@@ -171,7 +171,7 @@ void generate_yard_level(Output& out) {
     out.text("maps/yard.map", level_source({"Vorn: second level. Classic Quake map format; textures from start.wad.",
                                             "Yard", rooms(), detail_solids(), entities(),
                                             {{"_dirt", "1"}, {"_minlight", "56"}, {"_sunlight", "200"},
-                                             {"_sun_mangle", "50 -45 0"}}}));
+                                             {"_sun_mangle", "50 -58 0"}}}));
 }
 
 }  // namespace art
