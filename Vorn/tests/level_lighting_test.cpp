@@ -14,7 +14,7 @@ namespace vorn {
 namespace {
 
 // Light bytes under this read as black on screen.
-constexpr int kDarkestSample = 8;
+constexpr int kDarkestSample = 12;
 
 bool unlit_texture(const std::string& name) { return name.rfind("sky", 0) == 0 || name.rfind("*", 0) == 0; }
 

@@ -154,7 +154,7 @@ std::vector<Entity> entities() {
 void generate_level(Output& out) {
     out.text("maps/start.map", level_source({"Vorn: first level. Classic Quake map format; textures from start.wad.",
                                              "Outpost", rooms(), detail_solids(), entities(),
-                                             {{"_dirt", "1"}, {"_minlight", "24"}}}));
+                                             {{"_dirt", "1"}, {"_minlight", "32"}}}));
     generate_yard_level(out);
     generate_depot_level(out);
 }

@@ -131,7 +131,7 @@ std::vector<Entity> entities() {
     for (const auto& l : std::vector<std::array<int, 4>>{
              {256, 192, 168, 350}, {96, 320, 150, 220}, {448, 96, 150, 220},
              {256, 960, 104, 220}, {528, 688, 136, 300},
-             {256, 1312, 232, 400}, {544, 1152, 200, 300},
+             {256, 1312, 232, 400}, {544, 1152, 200, 300}, {-32, 1200, 160, 260},
              {256, 1760, 136, 300}, {400, 1856, 120, 200},
              {256, 2272, 296, 450}, {-128, 2080, 240, 300}, {640, 2080, 240, 300}, {-128, 2480, 240, 300},
              {640, 2480, 240, 300}})
@@ -151,7 +151,7 @@ std::vector<Entity> entities() {
 void generate_depot_level(Output& out) {
     out.text("maps/depot.map", level_source({"Vorn: third level. Classic Quake map format; textures from start.wad.",
                                              "Depot", rooms(), detail_solids(), entities(),
-                                             {{"_dirt", "1"}, {"_minlight", "24"}}}));
+                                             {{"_dirt", "1"}, {"_minlight", "32"}}}));
 }
 
 }  // namespace art
