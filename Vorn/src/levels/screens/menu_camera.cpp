@@ -23,7 +23,9 @@ bool create_menu_camera(kel::World& world) {
         const float yaw = float(record.get_property_or("angle", 90));
         const float pitch = float(record.get_property_or("pitch", 0));
         kel::Entity camera = world.create_entity("menu_camera");
-        camera.set_position(record.origin).set_rotation(view_rotation(yaw, pitch)).add_component<kel::CameraComponent>(kel::CameraComponent{player_projection(current_settings())});
+        camera.set_position(record.origin)
+            .set_rotation(view_rotation(yaw, pitch))
+            .add_component<kel::CameraComponent>(kel::CameraComponent{player_projection(current_settings())});
         return true;
     }
     return false;
