@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Regenerates the game's pictures, models, sounds, texture archive and Game.ini under Vorn/assets,
 # and the level editor's game icon tools/trenchbroom/Vorn/Icon.png, with tools/art_gen (fixed
-# seeds: the same files every run). The level sources Vorn/assets/maps/start.map, yard.map and
-# depot.map are rewritten only with --level, since designers edit them by hand.
+# seeds: the same files every run). With --level it also writes the level sources
+# Vorn/assets/maps/start.map, yard.map and depot.map from their descriptions in tools/art_gen
+# (the levels' source); compile them afterwards with scripts/compile-levels.sh.
 #
 #   bash scripts/generate-art.sh [--level] [--contact-sheet <png>]
 set -euo pipefail

@@ -6,6 +6,7 @@
 
 #include "generators.h"
 #include "level_builder.h"
+#include "level_dressing.h"
 
 namespace art {
 
@@ -54,6 +55,27 @@ std::vector<Brush> detail_solids() {
                          Box{240, 1840, 216, 272, 1872, 224}})
         out.push_back(textured(b, "light_panel"));
     return out;
+}
+
+// Trims under the ceilings, pipes and crates: detail, so the rooms' shapes stay as the routes know them.
+Entity dressing() {
+    std::vector<Brush> b;
+    for (const Box& room : {Box{0, 0, 0, 512, 512, 192}, Box{544, 96, 0, 800, 416, 160}, Box{192, 544, 0, 320, 1056, 128},
+                            Box{-256, 1056, 0, 768, 1568, 288}, Box{-800, 1120, 0, -288, 1504, 160},
+                            Box{-64, 1600, 0, 576, 2112, 224}}) {
+        for (const Brush& t : ceiling_trim(room, 8, 8, "step_edge")) b.push_back(t);
+    }
+    for (const Box& room : {Box{-256, 1056, 0, 768, 1568, 288}, Box{-64, 1600, 0, 576, 2112, 224}}) {
+        for (const Brush& p : corner_pipes(room, 16, "wall_metal")) b.push_back(p);
+    }
+    // Two pipes along the corridor's west wall, and a conduit along the hall's north wall.
+    b.push_back(textured({192, 544, 96, 204, 1056, 108}, "wall_metal"));
+    b.push_back(textured({192, 544, 80, 200, 1056, 88}, "tech_panel"));
+    b.push_back(textured({-240, 1552, 240, 752, 1568, 256}, "wall_metal"));
+    // Crates waiting along the key room's south wall and in the exit room's far corner.
+    for (const Brush& c : crate_stack(-480, 1120, 0, 2, 48)) b.push_back(c);
+    for (const Brush& c : crate_stack(496, 2048, 0, 1, 48)) b.push_back(c);
+    return detail_entity(std::move(b));
 }
 
 std::vector<Entity> entities() {
@@ -108,12 +130,22 @@ std::vector<Entity> entities() {
     // Lights under the ceiling fixtures and along the way.
     for (const auto& l : std::vector<std::array<int, 4>>{
              {256, 256, 168, 350}, {96, 400, 150, 250}, {420, 100, 150, 250},
-             {256, 768, 104, 260}, {256, 928, 104, 260},
-             {128, 1312, 250, 400}, {416, 1312, 250, 400}, {-128, 1160, 200, 300}, {640, 1312, 220, 300},
+             {256, 928, 104, 260},
+             {128, 1312, 250, 520}, {416, 1312, 250, 520}, {-128, 1160, 200, 300},
+             {-232, 1200, 150, 260}, {-232, 1440, 150, 260}, {96, 1080, 150, 240},  // wall lamps in the hall
+             {440, 1152, 40, 160}, {440, 1344, 40, 160},  // low lamps on the stairs' sides
+             {490, 1248, 140, 300},  // over the top of the stairs
              {-544, 1312, 136, 320}, {-720, 1200, 120, 220}, {-720, 1424, 120, 220},
              {672, 256, 136, 300},
              {256, 1856, 200, 380}, {0, 1700, 150, 260}, {512, 2040, 150, 260}, {256, 2056, 80, 200}})
         e.push_back(point("light", l[0], l[1], l[2], {{"light", std::to_string(l[3])}}));
+    // A failing tube in the corridor, a warning light pulsing over the boss door, a spotlight on the
+    // platform's rifle.
+    e.push_back(styled_light(256, 768, 104, 260, kStyleFluorescent));
+    e.push_back(styled_light(264, 1544, 104, 240, kStyleWarningPulse));
+    for (Entity& spot : spotlight(640, 1312, 272, 420, 50, "platform_rifle", 640, 1312, 96)) e.push_back(std::move(spot));
+    e.push_back(dressing());
+    e.push_back(menu_camera(180, 1470, 150, 325, -14));
     return e;
 }
 
@@ -121,7 +153,8 @@ std::vector<Entity> entities() {
 
 void generate_level(Output& out) {
     out.text("maps/start.map", level_source({"Vorn: first level. Classic Quake map format; textures from start.wad.",
-                                             "Outpost", rooms(), detail_solids(), entities()}));
+                                             "Outpost", rooms(), detail_solids(), entities(),
+                                             {{"_dirt", "1"}, {"_minlight", "32"}}}));
     generate_yard_level(out);
     generate_depot_level(out);
 }

@@ -44,6 +44,7 @@ struct LevelLayout {
     std::vector<Room> rooms;
     std::vector<Brush> details;
     std::vector<Entity> entities;
+    Keys world_keys;       // worldspawn's lighting keys (sun, dirt, minimum light)
 };
 
 // The map source: the world (solids around the rooms, then the details) and the entities.

@@ -6,6 +6,7 @@
 
 #include "generators.h"
 #include "level_builder.h"
+#include "level_dressing.h"
 
 namespace art {
 
@@ -41,6 +42,29 @@ std::vector<Brush> detail_solids() {
                          Box{240, 1744, 152, 272, 1776, 160}, Box{240, 2256, 312, 272, 2288, 320}})
         out.push_back(textured(b, "light_panel"));
     return out;
+}
+
+// Trims, pipes, crates and a loading dock with steps: detail, off the routes.
+Entity dressing() {
+    std::vector<Brush> b;
+    for (const Box& room : {Box{0, 0, 0, 512, 384, 192}, Box{352, 512, 0, 704, 864, 160},
+                            Box{-128, 1056, 0, 640, 1568, 256}, Box{64, 1600, 0, 448, 1920, 160},
+                            Box{-256, 1952, 0, 768, 2592, 320}}) {
+        for (const Brush& t : ceiling_trim(room, 8, 8, "step_edge")) b.push_back(t);
+    }
+    for (const Box& room : {Box{0, 0, 0, 512, 384, 192}, Box{-128, 1056, 0, 640, 1568, 256}, Box{-256, 1952, 0, 768, 2592, 320}}) {
+        for (const Brush& p : corner_pipes(room, 16, "wall_metal")) b.push_back(p);
+    }
+    // A third crate on the loading bay's pair.
+    b.push_back(textured({40, 24, 64, 104, 72, 112}, "crate"));
+    // Pipes along the corridor's east wall and the boss room's north wall.
+    b.push_back(textured({308, 416, 96, 320, 1024, 108}, "wall_metal"));
+    b.push_back(textured({-240, 2576, 272, 752, 2592, 288}, "wall_metal"));
+    // Crates in the office's corner, and a loading dock with two steps along the storage hall's west wall.
+    for (const Brush& c : crate_stack(368, 800, 0, 2, 48)) b.push_back(c);
+    b.push_back(Brush{{-128, 1344, 0, -96, 1472, 36}, {"step_edge", "step_edge", "step_edge", "step_edge", "wall_metal", "step_edge"}});
+    for (const Brush& st : steps_along_x(-64, 1344, 1472, 0, 2, 16, 12, -1, "floor_tile", "step_edge")) b.push_back(st);
+    return detail_entity(std::move(b));
 }
 
 std::vector<Entity> entities() {
@@ -106,12 +130,19 @@ std::vector<Entity> entities() {
     e.push_back(point("info_null", 256, 2536, 0, {{"targetname", "exit_floor"}}));
     for (const auto& l : std::vector<std::array<int, 4>>{
              {256, 192, 168, 350}, {96, 320, 150, 220}, {448, 96, 150, 220},
-             {256, 720, 104, 260}, {256, 960, 104, 220}, {528, 688, 136, 300},
-             {256, 1312, 232, 400}, {-32, 1440, 200, 300}, {544, 1152, 200, 300},
+             {256, 960, 104, 220}, {528, 688, 136, 300},
+             {256, 1312, 232, 400}, {544, 1152, 200, 300}, {-32, 1200, 160, 260},
              {256, 1760, 136, 300}, {400, 1856, 120, 200},
              {256, 2272, 296, 450}, {-128, 2080, 240, 300}, {640, 2080, 240, 300}, {-128, 2480, 240, 300},
              {640, 2480, 240, 300}})
         e.push_back(point("light", l[0], l[1], l[2], {{"light", std::to_string(l[3])}}));
+    // A failing tube in the corridor, a flickering lamp over the dock, a warning light pulsing
+    // before the boss door.
+    e.push_back(styled_light(256, 720, 104, 260, kStyleFluorescent));
+    e.push_back(styled_light(-32, 1440, 200, 300, kStyleFlicker));
+    e.push_back(styled_light(256, 1896, 112, 240, kStyleWarningPulse));
+    e.push_back(dressing());
+    e.push_back(menu_camera(250, 200, 100, 222, -12));
     return e;
 }
 
@@ -119,7 +150,8 @@ std::vector<Entity> entities() {
 
 void generate_depot_level(Output& out) {
     out.text("maps/depot.map", level_source({"Vorn: third level. Classic Quake map format; textures from start.wad.",
-                                             "Depot", rooms(), detail_solids(), entities()}));
+                                             "Depot", rooms(), detail_solids(), entities(),
+                                             {{"_dirt", "1"}, {"_minlight", "32"}}}));
 }
 
 }  // namespace art

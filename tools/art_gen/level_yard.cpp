@@ -1,24 +1,40 @@
-// The second level, assets/maps/yard.map: a walled yard under grey fog, a shed with the key, a
-// locked pump house with the boss key and the boss door to the exit. Its end leads to the third level.
+// The second level, assets/maps/yard.map: a walled yard open to the sky, a shed with the key and a
+// locked pump house with the boss key standing in it, and the boss door to the exit. Its end leads to the third level.
 #include <array>
 #include <string>
 #include <vector>
 
 #include "generators.h"
 #include "level_builder.h"
+#include "level_dressing.h"
 
 namespace art {
 
 namespace {
 
 const Keys kIndoorFog = {{"R", "40"}, {"G", "48"}, {"B", "64"}, {"Distance", "900"}};
-const Keys kYardFog = {{"R", "96"}, {"G", "104"}, {"B", "112"}, {"Distance", "650"}};
+// Thin and pale, so that the sky still reads and the far ground fades into it.
+const Keys kYardFog = {{"R", "132"}, {"G", "140"}, {"B", "152"}, {"Distance", "1600"}};
+
+// The shed and the pump house stand in the yard: their walls and roofs are the solid left between
+// their rooms and the yard's air around them.
+constexpr Box kShedShell{-928, 608, 0, -512, 992, 192};
+constexpr Box kPumpShell{-96, 1312, 0, 480, 1760, 224};
+constexpr int kYardWest = -1088, kYardNorth = 1920, kSky = 320;
 
 std::vector<Room> rooms() {
     return {
         {{0, 0, 0, 384, 256, 160}, "floor_tile", "wall_metal", "ceil_panel"},             // gatehouse
         {{144, 256, 0, 240, 288, 80}, "floor_tile", "trim_hazard", "trim_hazard"},       // door to the yard
-        {{-512, 288, 0, 896, 1312, 448}, "floor_grate", "wall_brick", "ceil_panel"},     // yard
+        {{-512, 288, 0, 896, 1312, kSky}, "floor_tile", "wall_brick", "sky1"},           // yard
+        {{kYardWest, 288, 0, -512, 608, kSky}, "floor_tile", "wall_brick", "sky1"},      // around the shed
+        {{kYardWest, 992, 0, -512, 1312, kSky}, "floor_tile", "wall_brick", "sky1"},
+        {{kYardWest, 608, 0, -928, 992, kSky}, "floor_tile", "wall_brick", "sky1"},
+        {{-928, 608, 192, -512, 992, kSky}, "wall_metal", "wall_brick", "sky1"},        // over its roof
+        {{kYardWest, 1312, 0, -96, kYardNorth, kSky}, "floor_tile", "wall_brick", "sky1"},  // around the pump house
+        {{480, 1312, 0, 896, kYardNorth, kSky}, "floor_tile", "wall_brick", "sky1"},
+        {{-96, 1760, 0, 480, kYardNorth, kSky}, "floor_tile", "wall_brick", "sky1"},
+        {{-96, 1312, 224, 480, 1760, kSky}, "wall_metal", "wall_brick", "sky1"},        // over its roof
         {{-544, 752, 0, -512, 848, 80}, "floor_tile", "trim_hazard", "trim_hazard"},     // door to the shed
         {{-896, 640, 0, -544, 960, 160}, "floor_tile", "wall_metal", "ceil_panel"},      // shed
         {{128, 1312, 0, 224, 1344, 80}, "floor_tile", "trim_hazard", "trim_hazard"},     // locked door
@@ -40,6 +56,30 @@ std::vector<Brush> detail_solids() {
                          Box{176, 1520, 184, 208, 1552, 192}, Box{1168, 784, 216, 1200, 816, 224}})
         out.push_back(textured(b, "light_panel"));
     return out;
+}
+
+// Trims, pipes, crates and a loading platform with steps: detail, off the routes.
+Entity dressing() {
+    std::vector<Brush> b;
+    for (const Box& room : {Box{0, 0, 0, 384, 256, 160}, Box{-896, 640, 0, -544, 960, 160},
+                            Box{-64, 1344, 0, 448, 1728, 192}, Box{928, 576, 0, 1440, 1024, 224}}) {
+        for (const Brush& t : ceiling_trim(room, 8, 8, "step_edge")) b.push_back(t);
+    }
+    // Parapets round the shed's and the pump house's roofs.
+    for (const Box& shell : {kShedShell, kPumpShell}) {
+        const Box top{shell.x0, shell.y0, shell.z1, shell.x1, shell.y1, shell.z1 + 16};
+        for (const Brush& t : ceiling_trim(top, 8, 16, "trim_hazard")) b.push_back(t);
+    }
+    // A pipe along the gatehouse's yard wall and down the pump house's corners.
+    b.push_back(textured({kYardWest, 288, 208, 896, 300, 220}, "wall_metal"));
+    for (const Brush& p : corner_pipes({kPumpShell.x0 - 12, kPumpShell.y0 - 12, 0, kPumpShell.x1 + 12, kPumpShell.y1 + 12, 224},
+                                       12, "wall_metal"))
+        b.push_back(p);
+    // Crates by the shed's south wall and a loading platform in the south-west corner.
+    for (const Brush& c : crate_stack(-880, 560, 0, 2, 48)) b.push_back(c);
+    b.push_back(Brush{{kYardWest, 288, 0, -960, 480, 36}, {"step_edge", "step_edge", "step_edge", "step_edge", "wall_metal", "step_edge"}});
+    for (const Brush& st : steps_along_x(-928, 320, 448, 0, 2, 16, 12, -1, "floor_tile", "step_edge")) b.push_back(st);
+    return detail_entity(std::move(b));
 }
 
 std::vector<Entity> entities() {
@@ -66,7 +106,7 @@ std::vector<Entity> entities() {
     e.push_back(low_wall);
     Entity pillar;
     pillar.keys = {{"classname", "func_detail"}};
-    pillar.brushes.push_back(textured({-160, 1008, 0, -96, 1072, 448}, "wall_brick"));
+    pillar.brushes.push_back(textured({-160, 1008, 0, -96, 1072, 256}, "wall_brick"));
     e.push_back(pillar);
     Entity crates;
     crates.keys = {{"classname", "func_group"}};
@@ -79,7 +119,7 @@ std::vector<Entity> entities() {
     // A hazard banner hanging from the yard's east wall: seen, never touched.
     Entity banner;
     banner.keys = {{"classname", "func_detail_illusionary"}};
-    banner.brushes.push_back(textured({880, 1040, 160, 888, 1136, 320}, "trim_hazard"));
+    banner.brushes.push_back(textured({880, 1040, 128, 888, 1136, 288}, "trim_hazard"));
     e.push_back(banner);
     // Shed, west of the yard: the key and a chaser, lit by a spotlight on the key.
     e.push_back(point("door_default_x", -536, 800, 0));
@@ -109,12 +149,19 @@ std::vector<Entity> entities() {
                              {{"next_map", "depot.bsp"}}));
     for (const auto& l : std::vector<std::array<int, 4>>{
              {192, 128, 136, 300}, {320, 208, 120, 220},
-             {192, 480, 400, 500}, {-256, 800, 400, 500}, {640, 800, 400, 500}, {192, 1152, 400, 500},
-             {-288, 1184, 200, 300}, {672, 1184, 200, 300},
+             {-480, 800, 112, 220},  // over the shed's door
              {-736, 720, 120, 220},
              {192, 1536, 168, 350}, {-16, 1600, 120, 220}, {384, 1600, 120, 220},
              {1184, 800, 200, 380}, {1008, 640, 150, 220}, {1384, 800, 80, 200}})
         e.push_back(point("light", l[0], l[1], l[2], {{"light", std::to_string(l[3])}}));
+    // A flickering lamp over the gate, warning lights pulsing at the pump house and the boss door, a
+    // floodlight on the crates.
+    e.push_back(styled_light(192, 304, 112, 240, kStyleFlicker));
+    e.push_back(styled_light(176, 1290, 112, 260, kStyleWarningPulse));
+    e.push_back(styled_light(872, 800, 112, 260, kStylePulse));
+    for (Entity& spot : spotlight(872, 420, 280, 520, 60, "yard_crates", 464, 592, 0)) e.push_back(std::move(spot));
+    e.push_back(dressing());
+    e.push_back(menu_camera(-300, 600, 100, 137, -8));
     return e;
 }
 
@@ -122,7 +169,9 @@ std::vector<Entity> entities() {
 
 void generate_yard_level(Output& out) {
     out.text("maps/yard.map", level_source({"Vorn: second level. Classic Quake map format; textures from start.wad.",
-                                            "Yard", rooms(), detail_solids(), entities()}));
+                                            "Yard", rooms(), detail_solids(), entities(),
+                                            {{"_dirt", "1"}, {"_minlight", "56"}, {"_sunlight", "200"},
+                                             {"_sun_mangle", "50 -58 0"}}}));
 }
 
 }  // namespace art

@@ -3,8 +3,8 @@
 //
 //   art_gen <assets dir> [--level] [--no-sound] [--editor <dir>] [--contact-sheet <png>]
 //
-// --level also (re)writes the level sources assets/maps/start.map, yard.map and depot.map; leave
-// it out once a level has been edited by hand in the editor. --editor writes the level editor's game icon (Icon.png)
+// --level also (re)writes the level sources assets/maps/start.map, yard.map and depot.map from the
+// level descriptions here, which are their source. --editor writes the level editor's game icon (Icon.png)
 // into the given game configuration folder.
 #include <cstdio>
 #include <cstring>

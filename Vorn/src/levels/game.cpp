@@ -44,6 +44,7 @@ void show_game_over(kel::Engine& engine) {
 }  // namespace
 
 void main_menu_begin_play(kel::Engine& engine) {
+    create_menu_camera(engine.m_world);
     create_main_menu(engine.m_world);
     engine.m_game_paused = true;
     kel::Input::set_cursor_mode(kel::CURSOR_NORMAL);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "kel/ecs/registry.h"
@@ -65,6 +66,13 @@ void create_in_game_menu(kel::World& world);
 // Restart takes navigation index `restart_index`, the main-menu button the next one.
 void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index);
 void resume_game(kel::Engine& engine);
+// The main menu's backdrop (menu_camera.cpp): a camera where the map's "info_menu_camera"
+// stands, looking along its "angle" (yaw in degrees, 0 along +X, 90 along +Y) tilted by its
+// "pitch" (degrees, up positive). False when the map has none: the world then adds its default
+// camera at the origin.
+bool create_menu_camera(kel::World& world);
+// The rotation of a camera looking along yaw and pitch, in degrees.
+glm::quat view_rotation(float yaw_degrees, float pitch_degrees);
 // A message across the top of the screen in the game's font, over whatever screen is
 // up, replacing an earlier one. It stays while a menu with buttons is shown, and
 // fades after a few seconds of play unless it lasts until cleared (by the next

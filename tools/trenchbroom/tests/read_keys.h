@@ -63,6 +63,8 @@ inline const std::vector<ReadClass> kReadClasses = {
     {"func_detail_illusionary", true, with_min_light({})},
     // The game's classes (Vorn/src/levels/spawners.cpp; the player start in game.cpp).
     {"info_player_start", false, {}},
+    // The main menu's camera (Vorn/src/levels/screens/menu_camera.cpp).
+    {"info_menu_camera", false, {{"angle", KeyType::Integer, "90"}, {"pitch", KeyType::Integer, "0"}}},
     {"turret", false, {}},
     {"enemy_chaser", false, {{"Drop", KeyType::Integer, "-1"}, {"Random", KeyType::Integer, "0"}}},
     {"item_pickup", false, {{"Type", KeyType::Integer, "0"}}},
