@@ -16,6 +16,7 @@
 #include "level_walk_fixture.h"
 #include "levels/campaign/campaign.h"
 #include "saves/campaign_progress.h"
+#include "saves/kit_record.h"
 #include "saves/progress_record.h"
 #include "scoped_env.h"
 #include "support/log_capture.h"
@@ -38,24 +39,12 @@ void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-CarriedKit two_gun_kit() {
-    CarriedKit kit;
-    kit.gun_count = 2;
-    kit.guns[0] = {0, 17};
-    kit.guns[1] = {1, 4};
-    kit.current_gun = 1;
-    kit.armor = 35;
-    return kit;
-}
+// Two guns, the second in hand, and some armour.
+CarriedKit two_gun_kit() { return CarriedKit{2, {{{0, 17}, {1, 4}}}, 1, 35}; }
 
+// Kits compare by their lines in a save file: every gun, its ammunition, the gun in hand, armour.
 void expect_same_kit(const CarriedKit& actual, const CarriedKit& expected) {
-    ASSERT_EQ(actual.gun_count, expected.gun_count);
-    for (std::int32_t i = 0; i < expected.gun_count; ++i) {
-        EXPECT_EQ(actual.guns[std::size_t(i)].gun_type, expected.guns[std::size_t(i)].gun_type) << "gun " << i;
-        EXPECT_EQ(actual.guns[std::size_t(i)].ammo, expected.guns[std::size_t(i)].ammo) << "gun " << i;
-    }
-    EXPECT_EQ(actual.current_gun, expected.current_gun);
-    EXPECT_EQ(actual.armor, expected.armor);
+    EXPECT_EQ(kit_lines(actual), kit_lines(expected));
 }
 
 TEST(ProgressRecord, RoundTripsALevelWithAndWithoutAKit) {
@@ -99,29 +88,12 @@ protected:
         fs::remove_all(m_scratch);
     }
 
-    void finish_frame() {
-        kel::death_system(registry());
-        engine().process_pending_map();
-    }
-    // As finish_frame, into a running level.
-    void end_frame() {
-        finish_frame();
-        const auto players = registry().view<Player>();
-        ASSERT_EQ(players.size(), 1u) << "no level is running";
-        m_player = *players.begin();
-    }
     // The main menu built again, as it is each time the game comes back to it.
     void show_main_menu() {
         kel::clear_ui(engine());
         kel::death_system(registry());
         engine().set_game_functions(main_menu_begin_play, game_tick);
         main_menu_begin_play(engine());
-    }
-
-    void click(const std::string& name) {
-        const auto found = alive_named(name);
-        ASSERT_EQ(found.size(), 1u) << name;
-        registry().get<kel::ClickableComponent>(found.front()).on_click(engine());
     }
 
     const kel::ClickableComponent& button(const std::string& name) {
@@ -136,21 +108,6 @@ protected:
         EXPECT_EQ(button("menu_start_game_button").index, normal ? 1 : 0);
         EXPECT_EQ(button("menu_exit_button").index, normal ? 4 : 3);
         return normal;
-    }
-
-    std::string notice() {
-        std::string text;
-        for (const std::string& line : kel::test::shown_text(registry(), "menu_notice_text")) {
-            text += (text.empty() ? "" : " ") + line;
-        }
-        return text;
-    }
-
-    void give(std::int32_t gun_type, std::int32_t ammo) {
-        Player& p = player();
-        p.guns[std::size_t(p.gun_count)] = gun_type == 0 ? make_shotgun(world()) : make_sniper(world());
-        p.guns[std::size_t(p.gun_count)].ammo = ammo;
-        p.current_gun = p.gun_count++;
     }
 
     // Progress in the second level with a kit, as a player who got that far leaves it.
@@ -173,8 +130,7 @@ TEST_F(CampaignProgressTest, PlayAndNextLevelKeepTheLevelReachedAndTheKitItWasEn
     give(0, 17);
     give(1, 4);
     player().armor = 35;
-    stand_at(record("info_level_end").origin, 5);
-    ASSERT_EQ(alive("menu_you_win_image"), 1u) << "touching the level end did not win";
+    win_level();
     const CarriedKit carried = carry_over(player());
     click("menu_next_level_button");
     end_frame();
@@ -311,7 +267,7 @@ TEST_F(CampaignProgressTest, AGameStartedOnAMapNeitherReadsNorWritesProgress) {
 
     play_map(engine(), "assets/maps/start.bsp");
     end_frame();
-    stand_at(record("info_level_end").origin, 5);
+    win_level();
     click("menu_next_level_button");
     end_frame();
     ASSERT_EQ(world().current_map_path(), "assets/maps/yard.bsp");

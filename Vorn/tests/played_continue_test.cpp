@@ -14,6 +14,7 @@
 #include "levels/campaign/campaign.h"
 #include "levels/levels.h"
 #include "played_game.h"
+#include "saves/kit_record.h"
 #include "saves/campaign_progress.h"
 #include "scoped_env.h"
 
@@ -68,12 +69,7 @@ TEST_F(PlayedContinueTest, QuitStartAgainAndContinueBringsBackTheLevelReachedWit
     EXPECT_EQ(index_of("menu_continue_button"), -1) << "nothing to continue in a new data home";
     ASSERT_NO_FATAL_FAILURE(play());
 
-    CarriedKit kit;
-    kit.gun_count = 2;
-    kit.guns[0] = {0, 13};
-    kit.guns[1] = {1, 6};
-    kit.current_gun = 0;
-    kit.armor = 25;
+    const CarriedKit kit{2, {{{0, 13}, {1, 6}}}, 0, 25};  // two guns, the first in hand, some armour
     equip(engine().m_world, registry().get<Player>(player()), kit);
     reach_level_end();
     ASSERT_EQ(alive("menu_you_win_image"), 1u) << "the level end was not reached";
@@ -97,14 +93,7 @@ TEST_F(PlayedContinueTest, QuitStartAgainAndContinueBringsBackTheLevelReachedWit
     frames(4);
     ASSERT_TRUE(playing());
     EXPECT_EQ(engine().m_world.current_map_path(), "assets/maps/yard.bsp");
-    const CarriedKit carried = carry_over(registry().get<Player>(player()));
-    ASSERT_EQ(carried.gun_count, 2);
-    EXPECT_EQ(carried.guns[0].gun_type, 0);
-    EXPECT_EQ(carried.guns[0].ammo, 13);
-    EXPECT_EQ(carried.guns[1].gun_type, 1);
-    EXPECT_EQ(carried.guns[1].ammo, 6);
-    EXPECT_EQ(carried.current_gun, 0);
-    EXPECT_EQ(carried.armor, 25);
+    EXPECT_EQ(kit_lines(carry_over(registry().get<Player>(player()))), kit_lines(kit)) << "not the kit he entered with";
 
     // Play over that progress asks first; Escape answers No, Yes starts afresh.
     tap(XK_Escape);
