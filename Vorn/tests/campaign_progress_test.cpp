@@ -228,9 +228,8 @@ TEST_F(CampaignProgressTest, PlayAsksBeforeReplacingProgressAndNoKeepsIt) {
     EXPECT_EQ(button("menu_new_campaign_no_button").index, 1);
     EXPECT_TRUE(registry().all_of<kel::EscapeButton>(alive_named("menu_new_campaign_no_button").front()))
         << "Escape answers No";
-    std::vector<std::string> question = kel::test::shown_text(registry(), "menu_new_campaign_text");
-    for (std::string& line : question) line.erase(0, line.find_first_not_of(' '));  // centred lines
-    EXPECT_EQ(question, (std::vector<std::string>{"Start a new campaign?", "Your progress will be lost."}));
+    EXPECT_EQ(kel::test::shown_text(registry(), "menu_new_campaign_text"),
+              (std::vector<std::string>{"Start a new campaign?", "Your progress will be lost."}));
 
     click("menu_new_campaign_no_button");
     finish_frame();

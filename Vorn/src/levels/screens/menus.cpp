@@ -56,17 +56,15 @@ void add_title(kel::World& world) {
     add_image(world, "menu_title_image", "ui/qelun_logo", {-512, 330}, {1024, -256}, 0);
 }
 
-// A line of the game's font centred across the screen, its top `y` UI units above the centre.
-void add_centred_line(kel::World& world, const std::string& name, const std::string& text, int y,
-                      std::int32_t scale) {
+// A line of the game's font starting at the menus' column, its top `y` UI units above the centre.
+void add_line(kel::World& world, const std::string& name, const std::string& text, int y, std::int32_t scale) {
     kel::TextBox box;
     box.scale = scale;
     box.width = std::int32_t(text.size() + 1) * kel::kGlyphCellWidth * scale;
     box.layer = -2;
     glm::vec2 top_left;
     glm::vec2 unused;
-    kel::ui_rect({box.width, -1}, {-std::int32_t(text.size()) * kel::kGlyphCellWidth * scale / 2, y}, {1.0f, 1.0f},
-                 kel::UI_ANCHOR_CENTRE, top_left, unused);
+    kel::ui_rect({box.width, -1}, {-512, y}, {1.0f, 1.0f}, kel::UI_ANCHOR_CENTRE, top_left, unused);
     kel::create_text(world, name, top_left, text, box);
 }
 
@@ -127,9 +125,9 @@ void create_new_campaign_question(kel::World& world) {
     kel::log(kel::LOG_INFO, "Creating new campaign question");
     add_darkening(world);
     add_title(world);
-    add_image(world, "menu_new_campaign_backing", "ui/text_backing", {-330, 66}, {660, -70}, 0);
-    add_centred_line(world, "menu_new_campaign_text", "Start a new campaign?", 56, 3);
-    add_centred_line(world, "menu_new_campaign_text", "Your progress will be lost.", 22, 2);
+    add_image(world, "menu_new_campaign_backing", "ui/text_backing", {-522, 66}, {400, -70}, 0);
+    add_line(world, "menu_new_campaign_text", "Start a new campaign?", 56, 3);
+    add_line(world, "menu_new_campaign_text", "Your progress will be lost.", 22, 2);
     add_button(world, "menu_new_campaign_yes_button", "ui/button_yes_n", "ui/button_yes_h", "ui/button_yes_c", -30, 0,
                start_game);
     add_button(world, "menu_new_campaign_no_button", "ui/button_no_n", "ui/button_no_h", "ui/button_no_c", -90, 1,
