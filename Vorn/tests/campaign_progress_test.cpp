@@ -60,6 +60,17 @@ TEST(ProgressRecord, RoundTripsALevelWithAndWithoutAKit) {
     }
 }
 
+TEST(ProgressRecord, ReadsLinesEndedWithCarriageReturns) {
+    std::string text = progress_text({"yard.bsp", two_gun_kit()});
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
+    std::string error;
+    const std::optional<CampaignProgress> read = read_progress_text(text, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->map, "yard.bsp");
+    ASSERT_TRUE(read->kit);
+    expect_same_kit(*read->kit, two_gun_kit());
+}
+
 // The main menu over the first level, with the progress file in a scratch data home.
 class CampaignProgressTest : public test::LevelWalkFixture {
 protected:

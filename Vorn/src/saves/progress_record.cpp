@@ -11,6 +11,13 @@ constexpr std::string_view kHeader = "vorn campaign ";
 
 bool is_kit_key(const std::string& key) { return key == "armor" || key == "gun" || key == "current_gun"; }
 
+// A line without its end, also when an editor ended it with CR LF.
+bool next_line(std::istream& lines, std::string& line) {
+    if (!std::getline(lines, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 }  // namespace
 
 std::string progress_text(const CampaignProgress& progress) {
@@ -27,7 +34,7 @@ std::string progress_text(const CampaignProgress& progress) {
 std::optional<CampaignProgress> read_progress_text(std::string_view text, std::string& error) {
     std::istringstream lines{std::string(text)};
     std::string line;
-    if (!std::getline(lines, line) || line.rfind(kHeader, 0) != 0) {
+    if (!next_line(lines, line) || line.rfind(kHeader, 0) != 0) {
         error = "it is not a campaign progress file";
         return std::nullopt;
     }
@@ -43,7 +50,7 @@ std::optional<CampaignProgress> read_progress_text(std::string_view text, std::s
     std::optional<bool> carries_kit;
     std::string kit_text;
     bool ended = false;
-    while (std::getline(lines, line)) {
+    while (next_line(lines, line)) {
         if (ended) {
             error = "it goes on after its end";
             return std::nullopt;
