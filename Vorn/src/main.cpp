@@ -14,6 +14,7 @@
 #include "launch/game_paths.h"
 #include "levels/campaign/campaign.h"
 #include "levels/levels.h"
+#include "saves/campaign_progress.h"
 #include "settings/settings_apply.h"
 
 // Hybrid-graphics drivers read this to run the process on the discrete GPU.
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
         if (!error && !relative.empty()) map = relative.generic_string();
     }
     engine.start("assets/Game.ini");
+    vorn::choose_campaign_progress_file(!map.empty());
     vorn::install_game(engine);
     // The player's settings file; tests and tools leave it alone and play with the defaults.
     vorn::load_and_apply_settings(engine);

@@ -14,7 +14,6 @@
 #include "level_walk_fixture.h"
 #include "levels/campaign/campaign.h"
 #include "support/log_capture.h"
-#include "support/shown_text.h"
 
 namespace vorn {
 namespace {
@@ -35,55 +34,14 @@ protected:
         LevelWalkFixture::TearDown();
     }
 
-    // The end of the frame: deferred destruction, then the map change a button asked for.
-    void finish_frame() {
-        kel::death_system(registry());
-        engine().process_pending_map();
-    }
-    // As finish_frame, on a level that runs afterwards.
-    void end_frame() {
-        finish_frame();
-        const auto players = registry().view<Player>();
-        ASSERT_EQ(players.size(), 1u) << "no level is running";
-        m_player = *players.begin();
-    }
-
     void set_next_map(const std::string& next) {
         for (const entt::entity entity : registry().view<LevelEnd>()) registry().get<LevelEnd>(entity).next_map = next;
-    }
-
-    // Touches the map's level end, as the player walking in does.
-    void win_level() {
-        stand_at(record("info_level_end").origin, 5);
-        ASSERT_EQ(alive("menu_you_win_image"), 1u) << "touching the level end did not win";
-    }
-
-    // The message across the top of the screen, its lines joined by spaces.
-    std::string notice() {
-        std::string text;
-        for (const std::string& line : kel::test::shown_text(registry(), "menu_notice_text")) {
-            text += (text.empty() ? "" : " ") + line;
-        }
-        return text;
-    }
-
-    void click(const std::string& name) {
-        const auto found = alive_named(name);
-        ASSERT_EQ(found.size(), 1u) << name;
-        registry().get<kel::ClickableComponent>(found.front()).on_click(engine());
     }
 
     // Everything a level places that play uses up: pickups, guns lying about and enemies.
     std::size_t level_objects() {
         return registry().view<PickUp>().size() + registry().view<GunPickUp>().size() +
                registry().view<enemyHealth>().size();
-    }
-
-    void give(std::int32_t gun_type, std::int32_t ammo) {
-        Player& p = player();
-        p.guns[std::size_t(p.gun_count)] = gun_type == 0 ? make_shotgun(world()) : make_sniper(world());
-        p.guns[std::size_t(p.gun_count)].ammo = ammo;
-        p.current_gun = p.gun_count++;
     }
 
     // Play's state: running, cursor captured, only the heads-up display shown.

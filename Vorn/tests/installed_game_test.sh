@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the build into a scratch prefix, makes the prefix read-only and starts the installed
 # game from another folder: the campaign, then --map on a source in a writable folder, then bad
-# arguments. Tests run as root, where permissions stop no write, so the prefix is compared with
-# a listing (paths, sizes, modification times) taken before the runs.
+# arguments; a game started with --map leaves the campaign's progress file alone. Tests run as
+# root, where permissions stop no write, so the prefix is compared with a listing (paths, sizes,
+# modification times) taken before the runs.
 # Usage: installed_game_test.sh BUILD_DIR
 set -u
 build=$1
@@ -25,7 +26,7 @@ run_game() {
     name=$1
     shift
     (cd "$scratch/elsewhere" &&
-        HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config VORN_TEST_QUIT_AFTER_FRAMES=20 \
+        HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data VORN_TEST_QUIT_AFTER_FRAMES=20 \
             "$prefix/bin/Vorn" "$@") >"$scratch/$name.log" 2>&1
 }
 
@@ -62,6 +63,10 @@ mkdir -p "$scratch/elsewhere" "$scratch/home" "$scratch/config" "$scratch/maps"
 cp "$prefix/share/vorn/assets/maps/depot.map" "$prefix/share/vorn/assets/maps/start.wad" "$scratch/maps/"
 chmod -R a-w "$prefix"
 listing >"$scratch/before.txt"
+# Campaign progress of a later format: the main menu refuses it, and no run may replace it.
+mkdir -p "$scratch/data/vorn/saves"
+printf 'vorn campaign 99\nmap depot.bsp\nkit none\nend\n' >"$scratch/data/vorn/saves/campaign.sav"
+cp "$scratch/data/vorn/saves/campaign.sav" "$scratch/progress_before.sav"
 
 # The campaign: the main menu over the start-up map, played from its compiled file.
 run_game campaign || fail "campaign: exit status $?"
@@ -70,6 +75,7 @@ expect_not_in_log campaign "Error loading ini file"
 expect_not_in_log campaign "loading map"
 expect_not_in_log campaign "map compiled"
 expect_in_log campaign "Creating main menu"
+expect_in_log campaign "cannot be continued: it was written in format 99"
 
 # A source named on the command line, relative to the folder the game starts in.
 (cd "$scratch/elsewhere" && ln -s ../maps maps)
@@ -98,6 +104,11 @@ expect_in_log missing "does not exist"
 run_game not_a_map --map "$prefix/share/vorn/assets/Game.ini"
 [ $? -eq 1 ] || fail "a file that is no map does not give status 1"
 expect_in_log not_a_map "is not a map source"
+
+# A game started on a map keeps no progress: the levels played with --map left the file alone.
+cmp -s "$scratch/progress_before.sav" "$scratch/data/vorn/saves/campaign.sav" ||
+    fail "a run replaced the campaign progress file"
+expect_not_in_log own "cannot be continued"
 
 listing >"$scratch/after.txt"
 diff "$scratch/before.txt" "$scratch/after.txt" >"$scratch/changes.txt" || {

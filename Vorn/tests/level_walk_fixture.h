@@ -15,6 +15,7 @@
 #include "kel/platform/input.h"
 #include "kel/resources/bsp_entity_t.h"
 #include "levels/levels.h"
+#include "support/shown_text.h"
 
 namespace vorn::test {
 
@@ -116,6 +117,49 @@ protected:
     }
 
     std::size_t alive(const std::string& name) { return alive_named(name).size(); }
+
+    // The end of the frame: deferred destruction, then the map change a button asked for.
+    void finish_frame() {
+        kel::death_system(registry());
+        engine().process_pending_map();
+    }
+    // As finish_frame, on a level that runs afterwards.
+    void end_frame() {
+        finish_frame();
+        const auto players = registry().view<Player>();
+        ASSERT_EQ(players.size(), 1u) << "no level is running";
+        m_player = *players.begin();
+    }
+
+    // Touches the map's level end, as the player walking in does.
+    void win_level() {
+        stand_at(record("info_level_end").origin, 5);
+        ASSERT_EQ(alive("menu_you_win_image"), 1u) << "touching the level end did not win";
+    }
+
+    // Runs the on_click of the one live button with this name.
+    void click(const std::string& name) {
+        const auto found = alive_named(name);
+        ASSERT_EQ(found.size(), 1u) << name;
+        registry().get<kel::ClickableComponent>(found.front()).on_click(engine());
+    }
+
+    // The message across the top of the screen, its lines joined by spaces.
+    std::string notice() {
+        std::string text;
+        for (const std::string& line : kel::test::shown_text(registry(), "menu_notice_text")) {
+            text += (text.empty() ? "" : " ") + line;
+        }
+        return text;
+    }
+
+    // A fresh gun of the type with the ammunition, taken in hand.
+    void give(std::int32_t gun_type, std::int32_t ammo) {
+        Player& p = player();
+        p.guns[std::size_t(p.gun_count)] = gun_type == 0 ? make_shotgun(world()) : make_sniper(world());
+        p.guns[std::size_t(p.gun_count)].ammo = ammo;
+        p.current_gun = p.gun_count++;
+    }
 
     entt::entity m_player = entt::null;
 };

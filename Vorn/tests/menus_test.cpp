@@ -36,11 +36,13 @@ ButtonSpec main_menu_button(std::int32_t index) {
 
 const std::vector<ScreenCase>& screens() {
     static const std::vector<ScreenCase> cases = {
+        // With no campaign in progress: Continue greyed, out of the keyboard's order.
         {"main", create_main_menu, "Creating main menu", {"menu_darking_image", "menu_title_image"},
-         {{"menu_start_game_button", "ui/button_play_n", 50, 0},
-          {"menu_settings_button", "ui/button_settings_n", -10, 1},
-          {"menu_credits_button", "ui/button_about_n", -70, 2},
-          {"menu_exit_button", "ui/button_exit_n", -130, 3}}},
+         {{"menu_continue_button", "ui/grayed_button_continue", 50, -1},
+          {"menu_start_game_button", "ui/button_play_n", -10, 0},
+          {"menu_settings_button", "ui/button_settings_n", -70, 1},
+          {"menu_credits_button", "ui/button_about_n", -130, 2},
+          {"menu_exit_button", "ui/button_exit_n", -190, 3}}},
         {"credits", create_credits_menu, "Creating credits menu", {"menu_darking_image", "menu_credits_image"},
          {{"menu_go_back_button", "ui/button_back_n", -180, 0}}},
         {"pause", create_pause_menu, "Creating pause menu", {"menu_darking_image"},

@@ -23,6 +23,10 @@ void PlayedGame::SetUp() {
     m_dir = kel::test::make_temp_dir("played_game");
     m_cwd = std::make_unique<kel::test::ScopedWorkingDirectory>(kel::test::source_dir() / "Vorn");
     std::ofstream(m_dir / "Game.ini") << "[Window]\nwidth = 1280\nheight = 720\n[Game]\nmap = assets/maps/start.bsp\n";
+    start_engine();
+}
+
+void PlayedGame::start_engine() {
     m_engine = std::make_unique<kel::Engine>();
     m_engine->start((m_dir / "Game.ini").string());
     ASSERT_TRUE(m_engine->m_engine_has_started);
@@ -38,6 +42,12 @@ void PlayedGame::TearDown() {
     m_engine.reset();
     m_cwd.reset();
     if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+}
+
+void PlayedGame::start_again() {
+    ASSERT_TRUE(m_engine->m_should_close) << "the game was not quit";
+    m_engine.reset();
+    start_engine();
 }
 
 void PlayedGame::frames(int count) {

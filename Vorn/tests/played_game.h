@@ -37,6 +37,8 @@ protected:
     void play();
     // Resizes the window and lets the frames see the new size.
     void resize(int width, int height);
+    // After Exit: a new engine started as the game starts, on its main menu.
+    void start_again();
 
     kel::Engine& engine() { return *m_engine; }
     entt::registry& registry() { return m_engine->m_world.m_registry; }
@@ -46,6 +48,8 @@ protected:
     std::size_t alive(const std::string& name);
 
 private:
+    void start_engine();
+
     kel::test::SilentAudio m_audio;
     std::filesystem::path m_dir;
     std::unique_ptr<kel::test::ScopedWorkingDirectory> m_cwd;

@@ -6,30 +6,11 @@
 
 #include "saves/kit_record.h"
 #include "saves/save_folder.h"
+#include "scoped_env.h"
 
 namespace {
 
-// Sets or clears an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        m_had = std::getenv(name) != nullptr;
-        if (value != nullptr) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_had) setenv(m_name, m_old.c_str(), 1);
-        else unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
+using vorn::test::ScopedEnv;
 
 TEST(SaveFolder, FollowsTheDataHomeThenHomeAndNeedsAbsoluteFolders) {
     struct Case {

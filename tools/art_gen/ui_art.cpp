@@ -239,10 +239,15 @@ void generate_ui(Output& out) {
     button_set(out, "settings", "SETTINGS");
     button_set(out, "restart", "RESTART");
     button_set(out, "nextlevel", "NEXT LEVEL");
+    // The question before a new campaign replaces the one in progress.
+    button_set(out, "yes", "YES");
+    button_set(out, "no", "NO");
     // The win screen of the campaign's last level keeps a greyed Next level button.
     out.png("textures/ui/grayed_button_settings.png", button("SETTINGS", ButtonState::Greyed));
     out.png("textures/ui/grayed_button_restart.png", button("RESTART", ButtonState::Greyed));
     out.png("textures/ui/grayed_button_nextlevel.png", button("NEXT LEVEL", ButtonState::Greyed));
+    // The main menu's Continue, with no campaign in progress.
+    out.png("textures/ui/grayed_button_continue.png", button("CONTINUE", ButtonState::Greyed));
     out.png("textures/ui/campaign_complete.png", caption("CAMPAIGN COMPLETE", kGreen), true);
     // The settings screen: one button per setting, the values beside them.
     for (const auto& [name, label] : std::vector<std::pair<std::string, std::string>>{

@@ -14,6 +14,7 @@
 #include "kel/world/world.h"
 #include "levels/campaign/campaign.h"
 #include "levels/levels.h"
+#include "saves/campaign_progress.h"
 
 namespace vorn {
 namespace {
@@ -45,7 +46,10 @@ void show_game_over(kel::Engine& engine) {
 
 void main_menu_begin_play(kel::Engine& engine) {
     create_menu_camera(engine.m_world);
+    // Continue is offered (or greyed) by what the progress file holds now.
+    const std::string progress_problem = look_for_campaign_progress(engine);
     create_main_menu(engine.m_world);
+    if (!progress_problem.empty()) show_notice(engine.m_world, progress_problem);
     engine.m_game_paused = true;
     kel::Input::set_cursor_mode(kel::CURSOR_NORMAL);
 }
@@ -75,6 +79,7 @@ void level_begin_play(kel::Engine& engine) {
     create_in_game_menu(world);
     refresh_hud(world.m_registry);
     if (!kept_spot) show_notice(world, "Your spot is in solid or outside the map now: back to the start");
+    save_level_reached(engine);
 }
 
 void game_tick(kel::Engine& engine, float dt) {

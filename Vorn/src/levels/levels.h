@@ -58,6 +58,8 @@ void rotate_system(entt::registry& registry, float dt);
 
 // --- menus and HUD (menus.cpp, hud.cpp) ---
 void create_main_menu(kel::World& world);
+// Play over a campaign in progress: Yes starts a new one, No (or Escape) goes back.
+void create_new_campaign_question(kel::World& world);
 void create_credits_menu(kel::World& world);
 void create_pause_menu(kel::World& world);
 void create_game_over_menu(kel::World& world);

@@ -40,16 +40,6 @@ bool file_exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
-// The file a map switch should ask for: a source whose file is gone but whose compiled
-// file is there loads the compiled file without a compile that cannot work.
-std::string loadable_form(const std::string& path) {
-    if (kel::is_map_source_path(path) && !file_exists(path)) {
-        const std::string compiled = kel::map_path_base(path) + "bsp";
-        if (file_exists(compiled)) return compiled;
-    }
-    return path;
-}
-
 // The Next level button cannot go on: said in the log and on the win screen.
 void refuse_next_level(kel::Engine& engine, const std::string& message) {
     kel::log(kel::LOG_ERROR, message);
@@ -57,6 +47,14 @@ void refuse_next_level(kel::Engine& engine, const std::string& message) {
 }
 
 }  // namespace
+
+std::string loadable_map_form(const std::string& path) {
+    if (kel::is_map_source_path(path) && !file_exists(path)) {
+        const std::string compiled = kel::map_path_base(path) + "bsp";
+        if (file_exists(compiled)) return compiled;
+    }
+    return path;
+}
 
 void play_map(kel::Engine& engine, const std::string& path) {
     engine.m_game_paused = false;
@@ -151,7 +149,7 @@ void go_to_next_level(kel::Engine& engine) {
         refuse_next_level(engine, choice.error);
         return;
     }
-    const std::string path = loadable_form(choice.path);
+    const std::string path = loadable_map_form(choice.path);
     // A missing file would leave the finished level running under a captured cursor.
     if (!file_exists(path)) {
         refuse_next_level(engine, "The next level \"" + path + "\" does not exist");

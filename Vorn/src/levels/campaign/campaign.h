@@ -61,6 +61,10 @@ std::string next_map_of_level(kel::World& world);
 // is refused, as is a path that names no map source (.map) or compiled map (.bsp).
 MapChoice resolve_next_map(const std::string& naming_map, const std::string& next_map);
 
+// The file a map switch should ask for: a source whose file is gone but whose compiled
+// file is there loads the compiled file without a compile that cannot work.
+std::string loadable_map_form(const std::string& path);
+
 // The campaign's first level: the start-up map of the configuration, in the compiled
 // form that the start-up load left when there is one.
 std::string first_level_map(kel::Engine& engine);

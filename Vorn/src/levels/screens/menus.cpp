@@ -1,4 +1,5 @@
-// The game's screens: main menu, credits, pause, game over and win.
+// The game's screens: main menu (and its question before a new campaign), credits, pause,
+// game over and win.
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -9,10 +10,12 @@
 #include "kel/engine/engine.h"
 #include "kel/platform/input.h"
 #include "kel/ui/ui_components.h"
+#include "kel/ui/ui_text.h"
 #include "kel/ui/ui_utils.h"
 #include "kel/world/world.h"
 #include "levels/campaign/campaign.h"
 #include "levels/levels.h"
+#include "saves/campaign_progress.h"
 #include "settings/settings_menu.h"
 
 namespace vorn {
@@ -49,6 +52,37 @@ void open_credits(kel::Engine& engine) {
 
 void exit_game(kel::Engine& engine) { engine.m_should_close = true; }
 
+void add_title(kel::World& world) {
+    add_image(world, "menu_title_image", "ui/qelun_logo", {-512, 330}, {1024, -256}, 0);
+}
+
+// A line of the game's font starting at the menus' column, its top `y` UI units above the centre.
+void add_line(kel::World& world, const std::string& name, const std::string& text, int y, std::int32_t scale) {
+    kel::TextBox box;
+    box.scale = scale;
+    box.width = std::int32_t(text.size() + 1) * kel::kGlyphCellWidth * scale;
+    box.layer = -2;
+    glm::vec2 top_left;
+    glm::vec2 unused;
+    kel::ui_rect({box.width, -1}, {-512, y}, {1.0f, 1.0f}, kel::UI_ANCHOR_CENTRE, top_left, unused);
+    kel::create_text(world, name, top_left, text, box);
+}
+
+void back_to_main_menu_screen(kel::Engine& engine) {
+    kel::clear_ui(engine);
+    create_main_menu(engine.m_world);
+}
+
+// Play over a campaign in progress asks first: a new campaign replaces what Continue would start.
+void play_new_campaign(kel::Engine& engine) {
+    if (!new_campaign_loses_progress(engine)) {
+        start_game(engine);
+        return;
+    }
+    kel::clear_ui(engine);
+    create_new_campaign_question(engine.m_world);
+}
+
 // Marks the UI entities that `build` creates as a screen over the HUD.
 template <typename Build>
 void build_over_hud(kel::World& world, Build build) {
@@ -66,15 +100,39 @@ void build_over_hud(kel::World& world, Build build) {
 void create_main_menu(kel::World& world) {
     kel::log(kel::LOG_INFO, "Creating main menu");
     add_darkening(world);
-    add_image(world, "menu_title_image", "ui/qelun_logo", {-512, 330}, {1024, -256}, 0);
-    add_button(world, "menu_start_game_button", "ui/button_play_n", "ui/button_play_h", "ui/button_play_c", 50, 0,
-               start_game);
+    add_title(world);
+    // Keyboard and gamepad indices go down the column; a greyed Continue takes none.
+    const bool can_continue = continue_point().has_value();
+    std::int32_t index = 0;
+    if (can_continue) {
+        add_button(world, "menu_continue_button", "ui/button_continue_n", "ui/button_continue_h",
+                   "ui/button_continue_c", 50, index++, continue_campaign);
+    } else {
+        add_button(world, "menu_continue_button", "ui/grayed_button_continue", "ui/grayed_button_continue",
+                   "ui/grayed_button_continue", 50, -1, continue_campaign);
+    }
+    add_button(world, "menu_start_game_button", "ui/button_play_n", "ui/button_play_h", "ui/button_play_c", -10,
+               index++, play_new_campaign);
     add_button(world, "menu_settings_button", "ui/button_settings_n", "ui/button_settings_h", "ui/button_settings_c",
-               -10, 1, open_settings_from_main_menu);
-    add_button(world, "menu_credits_button", "ui/button_about_n", "ui/button_about_h", "ui/button_about_c", -70, 2,
-               open_credits);
-    add_button(world, "menu_exit_button", "ui/button_exit_n", "ui/button_exit_h", "ui/button_exit_c", -130, 3,
+               -70, index++, open_settings_from_main_menu);
+    add_button(world, "menu_credits_button", "ui/button_about_n", "ui/button_about_h", "ui/button_about_c", -130,
+               index++, open_credits);
+    add_button(world, "menu_exit_button", "ui/button_exit_n", "ui/button_exit_h", "ui/button_exit_c", -190, index,
                exit_game);
+}
+
+void create_new_campaign_question(kel::World& world) {
+    kel::log(kel::LOG_INFO, "Creating new campaign question");
+    add_darkening(world);
+    add_title(world);
+    add_image(world, "menu_new_campaign_backing", "ui/text_backing", {-522, 66}, {400, -70}, 0);
+    add_line(world, "menu_new_campaign_text", "Start a new campaign?", 56, 3);
+    add_line(world, "menu_new_campaign_text", "Your progress will be lost.", 22, 2);
+    add_button(world, "menu_new_campaign_yes_button", "ui/button_yes_n", "ui/button_yes_h", "ui/button_yes_c", -30, 0,
+               start_game);
+    add_button(world, "menu_new_campaign_no_button", "ui/button_no_n", "ui/button_no_h", "ui/button_no_c", -90, 1,
+               back_to_main_menu_screen)
+        .add_component<kel::EscapeButton>();
 }
 
 void create_credits_menu(kel::World& world) {
