@@ -175,6 +175,11 @@ void Renderer::upload_map_geometry(const BspResource& map) {
     std::vector<MapDraw> group_draws;
     std::map<std::tuple<GLuint, bool, MapSurface>, std::size_t> group_of_key;
     m_map_face_ranges.assign(map.m_num_faces, MapFaceRange{});
+    // The kind of surface of each texture slot, from its name.
+    std::vector<MapSurface> slot_surfaces(map.m_num_textures);
+    for (std::uint32_t slot = 0; slot < slot_surfaces.size(); ++slot) {
+        slot_surfaces[slot] = map_surface_of(map.texture_name(slot));
+    }
 
     if (map.m_num_models > 0) {
         const bsp::Model& world = map.m_models[0];
@@ -193,8 +198,7 @@ void Renderer::upload_map_geometry(const BspResource& map) {
             const std::uint32_t slot = std::uint32_t(std::max(triangles.front().texture_index, 0));
             const std::uint32_t texture_id = slot < map.m_texture_handles.size() ? map.m_texture_handles[slot].id : 0;
             const GLuint texture = texture_id != 0 ? texture_name(texture_id) : missing;
-            const MapSurface surface =
-                slot < map.m_num_textures ? map_surface_of(map.texture_name(slot)) : MapSurface::Lit;
+            const MapSurface surface = slot < slot_surfaces.size() ? slot_surfaces[slot] : MapSurface::Lit;
 
             glm::vec4 transform(0.0f);
             glm::ivec4 rect(0);
