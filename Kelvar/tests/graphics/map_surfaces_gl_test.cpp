@@ -208,6 +208,27 @@ TEST_F(MapSurfacesGl, LiquidsWarpWithTime) {
     for (const Rgba& p : later) EXPECT_GE(p.r, 12);
 }
 
+// Fog covers sky and liquids by their distance, as it does every other face: in
+// a fog thinner than the room, both fade to its colour; in a deeper one, part way.
+TEST_F(MapSurfacesGl, SkyAndLiquidsFadeIntoTheFog) {
+    ASSERT_NO_FATAL_FAILURE(load_room({}));
+    const glm::vec3 eye{0, 0, 48};  // 48 units from both the ceiling and the floor
+    const float step = 255.0f / 31.0f + 0.5f;
+    for (const float pitch : {70.0f, -70.0f}) {
+        SCOPED_TRACE(pitch);
+        renderer->set_fog(glm::vec3(0.2f, 0.4f, 0.6f), 40.0f);
+        for (const Rgba& p : picture(eye, 30.0f, pitch)) {
+            ASSERT_NEAR(p.r, 51, step);
+            ASSERT_NEAR(p.g, 102, step);
+            ASSERT_NEAR(p.b, 153, step);
+        }
+        renderer->set_fog(glm::vec3(0.2f, 0.4f, 0.6f), 400.0f);
+        const auto some_fog = picture(eye, 30.0f, pitch);
+        renderer->set_fog(glm::vec3(0.0f), 1.0e7f);
+        EXPECT_GT(share_differing(some_fog, picture(eye, 30.0f, pitch)), 0.5);
+    }
+}
+
 TEST_F(MapSurfacesGl, SkyAndLiquidsAreNoDarkerInALitMapThanInAnUnlitOne) {
     struct Pictures {
         std::vector<Rgba> sky, liquid;
