@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "kel/graphics/renderer.h"
+#include "kel/resources/bsp_resource.h"
 #include "kel/resources/resource_manager.h"
 #include "support/bsp_writer.h"
 #include "support/gl_test_window.h"
@@ -248,6 +249,60 @@ TEST_F(MapSurfacesGl, SkyAndLiquidsAreNoDarkerInALitMapThanInAnUnlitOne) {
     EXPECT_EQ(share_differing(unlit.sky, lit.sky), 0.0);
     EXPECT_EQ(share_differing(unlit.liquid, lit.liquid), 0.0);
 }
+
+// Public maps: their sky and liquid textures (any case) are drawn as such, and
+// no face of theirs is left among the lit ones.
+struct PublicMapSurfaces {
+    const char* map;
+    bool sky, liquid;
+};
+
+class PublicMapSurfacesGl : public MapSurfacesGl, public ::testing::WithParamInterface<PublicMapSurfaces> {};
+
+TEST_P(PublicMapSurfacesGl, SkyAndLiquidFacesGetTheirOwnDraws) {
+    KEL_REQUIRE_REAL_DATA(real);
+    const PublicMapSurfaces& c = GetParam();
+    std::filesystem::create_directories("maps");
+    std::filesystem::copy_file(real / c.map, std::filesystem::path("maps") / c.map);
+    for (const char* wad : {"lq_squid.wad", "sq_liquids.wad", "lq_health.wad"}) {
+        std::filesystem::copy_file(real / wad, std::filesystem::path("maps") / wad);
+    }
+    std::filesystem::copy_file(real / "prototype.wad", "maps/prototype_1_2.wad");
+    test::LogCapture quiet;
+    map = resources.load((std::filesystem::current_path() / "maps" / c.map).string(), ResourceType::Bsp);
+    ASSERT_TRUE(map.is_valid());
+    renderer->load_bsp(map);
+
+    int sky = 0, liquid = 0;
+    MapSurface previous = MapSurface::Lit;
+    for (const MapDraw& draw : renderer->m_map_draws) {
+        sky += draw.surface == MapSurface::Sky;
+        liquid += draw.surface == MapSurface::Liquid;
+        EXPECT_GE(draw.surface, previous) << "lit faces first, then liquids, the sky last";
+        previous = draw.surface;
+    }
+    EXPECT_EQ(sky > 0, c.sky);
+    EXPECT_EQ(liquid > 0, c.liquid);
+    // Every world face of a sky or liquid texture is in a draw of its kind.
+    const BspResource& bsp = *resources.get<BspResource>(map);
+    const bsp::Model& world = bsp.m_models[0];
+    for (std::int32_t face = world.first_face; face < world.first_face + world.face_count; ++face) {
+        const MapFaceRange& range = renderer->m_map_face_ranges[std::size_t(face)];
+        if (range.draw < 0) continue;
+        const std::uint32_t slot = bsp.m_texture_info[bsp.m_faces[face].texinfo].texture;
+        EXPECT_EQ(renderer->m_map_draws[std::size_t(range.draw)].surface, map_surface_of(bsp.texture_name(slot)))
+            << "face " << face << " " << bsp.texture_name(slot);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, PublicMapSurfacesGl,
+                         ::testing::Values(PublicMapSurfaces{"lq_fw1.bsp", true, true},
+                                           PublicMapSurfaces{"lqdm13_a3.bsp", true, true},
+                                           PublicMapSurfaces{"LQ_greenwood.bsp", false, true}),
+                         [](const ::testing::TestParamInfo<PublicMapSurfaces>& param) {
+                             std::string name = param.param.map;
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
 }  // namespace kel
