@@ -1,5 +1,7 @@
 #version 450 core
-// Surface texture x baked lightmap (+ dynamic point lights), fog, dither.
+// Surface texture x baked lightmap (+ dynamic point lights), fog, dither. Built
+// with LIQUID_SURFACE it draws liquids instead (the texture warped in time, full
+// bright), with SKY_SURFACE the sky (two scrolling layers seen at infinity).
 struct GpuPointLight {
     vec4 colour_range;  // colour in xyz, range in w
     vec3 position;
@@ -21,9 +23,9 @@ layout(std140, binding = 0) uniform FrameBlock {
     int reserved_312;
     int reserved_316;
     int light_count;
-    int reserved_324;
-    int reserved_328;
-    int reserved_332;
+    float sky_far_scroll;
+    float sky_near_scroll;
+    float liquid_phase;
     GpuPointLight lights[128];
 };
 layout(std140, binding = 1) uniform ShadowBlock {
@@ -49,6 +51,9 @@ flat in ivec4 face_lightmap_rect;
 flat in vec4 face_channel_weights;
 // 1 for faces drawn full bright (no lightmap), else 0.
 flat in float face_full_bright;
+#ifdef SKY_SURFACE
+in vec3 sky_direction;
+#endif
 out vec4 colour;
 
 layout(binding = 2) uniform samplerCubeArray shadow_maps;
@@ -125,7 +130,46 @@ vec4 smooth_lightmap(vec2 lightmap_uv, ivec4 rect) {
     return mix(bottom, top, f.y);
 }
 
+#ifdef LIQUID_SURFACE
+// Liquids: each texture coordinate sways along a sine of the other, the waves
+// moving with the clock (amplitude and wavelength in texels).
+vec3 warped_liquid() {
+    const float amplitude = 8.0;
+    const float wavelength = 8.0;
+    vec2 size = vec2(textureSize(surface_texture, 0));
+    vec2 texel = uv * size;
+    vec2 warped = texel + amplitude * sin(texel.yx / wavelength + liquid_phase);
+    return texture(surface_texture, warped / size).rgb;
+}
+#endif
+
+#ifdef SKY_SURFACE
+// The sky texture holds two square layers side by side: the near one on the
+// left, whose see-through texels (alpha 0) show the far one on the right. The
+// direction through the pixel, on a dome flattened three times, picks the texel
+// (its height grows towards the horizon, where the layers repeat about three
+// times over); the camera's place does not matter.
+vec3 sky_colour() {
+    const float flattening = 3.0;
+    const float repeats_to_horizon = 3.0;
+    vec3 direction = vec3(sky_direction.xy, sky_direction.z * flattening);
+    vec2 spot = direction.xy * (repeats_to_horizon / max(length(direction), 1e-6));
+    ivec2 size = textureSize(surface_texture, 0);
+    ivec2 layer = ivec2(max(size.x / 2, 1), max(size.y, 1));
+    ivec2 far_texel = ivec2(floor(fract(spot + sky_far_scroll) * vec2(layer)));
+    ivec2 near_texel = ivec2(floor(fract(spot + sky_near_scroll) * vec2(layer)));
+    vec4 far_layer = texelFetch(surface_texture, min(far_texel, layer - 1) + ivec2(size.x - layer.x, 0), 0);
+    vec4 near_layer = texelFetch(surface_texture, min(near_texel, layer - 1), 0);
+    return near_layer.a < 0.5 ? far_layer.rgb : near_layer.rgb;
+}
+#endif
+
 void main() {
+#if defined(SKY_SURFACE)
+    vec3 lit = sky_colour();
+#elif defined(LIQUID_SURFACE)
+    vec3 lit = warped_liquid();
+#else
     vec4 surface = texture(surface_texture, uv) * tint;
     // Each channel holds one light style's share; full-bright faces weigh none
     // of them and get exactly 1.
@@ -142,5 +186,6 @@ void main() {
     if (material_flag_0 != 0) light += point_lighting(world_position, normalize(world_normal));
 #endif
     vec3 lit = surface.rgb * light;
+#endif
     colour = vec4(dither_to_5_bits(apply_fog(lit, length(view_position))), 1.0);
 }

@@ -23,6 +23,10 @@ flat out ivec4 face_lightmap_rect;
 flat out vec4 face_channel_weights;
 // 1 for faces drawn full bright (no lightmap), else 0.
 flat out float face_full_bright;
+#ifdef SKY_SURFACE
+// From the camera to this point: the sky is looked up by direction alone.
+out vec3 sky_direction;
+#endif
 
 struct GpuPointLight {
     vec4 colour_range;  // colour in xyz, range in w
@@ -45,9 +49,9 @@ layout(std140, binding = 0) uniform FrameBlock {
     int reserved_312;
     int reserved_316;
     int light_count;
-    int reserved_324;
-    int reserved_328;
-    int reserved_332;
+    float sky_far_scroll;
+    float sky_near_scroll;
+    float liquid_phase;
     GpuPointLight lights[128];
 };
 
@@ -74,5 +78,9 @@ void main() {
     face_full_bright = has_lightmap ? 0.0 : 1.0;
     vec4 view_space = view * vec4(world_position, 1.0);
     view_position = view_space.xyz;
+#ifdef SKY_SURFACE
+    vec3 camera = -transpose(mat3(view)) * view[3].xyz;
+    sky_direction = world_position - camera;
+#endif
     gl_Position = projection * view_space;
 }

@@ -67,8 +67,10 @@ void Renderer::update_map_visibility() {
     for (std::size_t d = 0; d < draws; ++d) {
         const std::vector<std::uint32_t>& list = m_map_draw_indices[d];
         if (list.empty()) continue;
-        m_map_visible_draws.push_back({m_map_draws[d].texture, std::int32_t(m_map_indices.size()), std::int32_t(list.size()),
-                                        m_map_draws[d].one_light_style});
+        MapDraw draw = m_map_draws[d];
+        draw.first_vertex = std::int32_t(m_map_indices.size());
+        draw.vertex_count = std::int32_t(list.size());
+        m_map_visible_draws.push_back(draw);
         m_map_indices.insert(m_map_indices.end(), list.begin(), list.end());
     }
     glNamedBufferData(m_map_index_buffer, GLsizeiptr(m_map_indices.size() * sizeof(std::uint32_t)),

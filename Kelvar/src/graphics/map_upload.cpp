@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "graphics/gl_includes.h"
@@ -31,7 +32,8 @@ struct MapVertex {
 static_assert(sizeof(MapVertex) == 60);
 
 // A face of a lit map that has no lightmap got no light at all (lighting tools leave
-// such faces out): it reads this one black texel. Sky and liquids stay full bright.
+// such faces out): it reads this one black texel. Faces flagged special by the tools
+// stay full bright.
 constexpr glm::vec4 kDarkTransform{1.0f, 1.0f, 0.0f, 0.0f};
 constexpr std::uint8_t kNormalStyleOnly[4] = {0, 255, 255, 255};
 
@@ -166,13 +168,18 @@ void Renderer::upload_map_geometry(const BspResource& map) {
     m_map_lightmap_atlas = upload_lightmap_atlas(map, layout);
     m_map_lightmap_atlas_size = layout.size;
 
-    // One group of vertices per surface texture and number of light styles (one,
-    // or more), in the order they first appear.
+    // One group of vertices per surface texture, kind of surface and number of
+    // light styles (one, or more), in the order they first appear.
     const GLuint missing = texture_name(m_missing_texture.id);
     std::vector<std::vector<MapVertex>> groups;
-    std::vector<std::pair<GLuint, bool>> group_keys;
-    std::map<std::pair<GLuint, bool>, std::size_t> group_of_key;
+    std::vector<MapDraw> group_draws;
+    std::map<std::tuple<GLuint, bool, MapSurface>, std::size_t> group_of_key;
     m_map_face_ranges.assign(map.m_num_faces, MapFaceRange{});
+    // The kind of surface of each texture slot, from its name.
+    std::vector<MapSurface> slot_surfaces(map.m_num_textures);
+    for (std::uint32_t slot = 0; slot < slot_surfaces.size(); ++slot) {
+        slot_surfaces[slot] = map_surface_of(map.texture_name(slot));
+    }
 
     if (map.m_num_models > 0) {
         const bsp::Model& world = map.m_models[0];
@@ -191,6 +198,7 @@ void Renderer::upload_map_geometry(const BspResource& map) {
             const std::uint32_t slot = std::uint32_t(std::max(triangles.front().texture_index, 0));
             const std::uint32_t texture_id = slot < map.m_texture_handles.size() ? map.m_texture_handles[slot].id : 0;
             const GLuint texture = texture_id != 0 ? texture_name(texture_id) : missing;
+            const MapSurface surface = slot < slot_surfaces.size() ? slot_surfaces[slot] : MapSurface::Lit;
 
             glm::vec4 transform(0.0f);
             glm::ivec4 rect(0);
@@ -198,24 +206,26 @@ void Renderer::upload_map_geometry(const BspResource& map) {
             // lands inside it: on the dark texel's border.
             glm::ivec4 vertex_rect(layout.origins.back(), 0, 0);
             const std::uint8_t* styles = kNormalStyleOnly;
-            if (const LightmapRecord* record = find_lightmap_record(map, face)) {
+            // Sky and liquids are drawn unlit by programs of their own, whatever light the map stores.
+            const bool lit = surface == MapSurface::Lit;
+            if (const LightmapRecord* record = lit ? find_lightmap_record(map, face) : nullptr) {
                 const std::size_t n = std::size_t(record - map.m_lightmaps.data());
                 if (layout.placed[n]) {
                     transform = record->uv_to_lightmap;
                     rect = {layout.origins[n], record->width, record->height};
                     styles = record->styles;
                 }
-            } else if (face_is_dark(map, face) && layout.placed.back()) {
+            } else if (lit && face_is_dark(map, face) && layout.placed.back()) {
                 transform = kDarkTransform;
                 rect = {layout.origins.back(), 1, 1};
             }
             if (rect.z > 0) vertex_rect = rect;
 
             const bool one_style = styles[1] == 255 && styles[2] == 255 && styles[3] == 255;
-            auto [it, added] = group_of_key.try_emplace({texture, one_style}, groups.size());
+            auto [it, added] = group_of_key.try_emplace({texture, one_style, surface}, groups.size());
             if (added) {
                 groups.emplace_back();
-                group_keys.push_back({texture, one_style});
+                group_draws.push_back({texture, 0, 0, one_style, surface});
             }
             std::vector<MapVertex>& group = groups[it->second];
             m_map_face_ranges[std::size_t(face)] = {std::int32_t(it->second), std::int32_t(group.size()),
@@ -232,15 +242,27 @@ void Renderer::upload_map_geometry(const BspResource& map) {
         }
     }
 
+    // Lit faces draw first, then liquids, the sky last: most of the sky's faces
+    // lie behind walls drawn before it, whose depth hides them for nothing.
+    std::vector<std::size_t> order(groups.size());
+    for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return group_draws[a].surface < group_draws[b].surface; });
+    std::vector<std::int32_t> draw_of_group(groups.size());
     std::vector<MapVertex> vertices;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        m_map_draws.push_back({group_keys[g].first, std::int32_t(vertices.size()), std::int32_t(groups[g].size()),
-                               group_keys[g].second});
+    for (const std::size_t g : order) {
+        draw_of_group[g] = std::int32_t(m_map_draws.size());
+        MapDraw draw = group_draws[g];
+        draw.first_vertex = std::int32_t(vertices.size());
+        draw.vertex_count = std::int32_t(groups[g].size());
+        m_map_draws.push_back(draw);
         vertices.insert(vertices.end(), groups[g].begin(), groups[g].end());
     }
-    // Face ranges so far count from the start of their texture's run.
+    // Face ranges so far count from the start of their group's run.
     for (MapFaceRange& range : m_map_face_ranges) {
-        if (range.draw >= 0) range.first_vertex += m_map_draws[std::size_t(range.draw)].first_vertex;
+        if (range.draw < 0) continue;
+        range.draw = draw_of_group[std::size_t(range.draw)];
+        range.first_vertex += m_map_draws[std::size_t(range.draw)].first_vertex;
     }
     m_map_vertex_count = vertices.size();
     m_map_geometry = upload_map_vertices(vertices);

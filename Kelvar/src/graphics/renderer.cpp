@@ -77,6 +77,8 @@ GLFWwindow* create_window(std::int32_t width, std::int32_t height) {
 constexpr const char* kWithoutPointLights = "#define WITHOUT_POINT_LIGHTS\n";
 constexpr const char* kOneLightStyle = "#define ONE_LIGHT_STYLE\n";
 constexpr const char* kOneLightStyleWithoutPointLights = "#define ONE_LIGHT_STYLE\n#define WITHOUT_POINT_LIGHTS\n";
+constexpr const char* kLiquidSurface = "#define LIQUID_SURFACE\n";
+constexpr const char* kSkySurface = "#define SKY_SURFACE\n";
 
 const float kPresentQuad[24] = {
     1.0f, 1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f,
@@ -163,6 +165,8 @@ bool Renderer::init(std::int32_t width, std::int32_t height) {
     m_map_program_one_style = build_program_variant("assets/shaders/bsp", kOneLightStyle);
     m_map_program_one_style_without_lights =
         build_program_variant("assets/shaders/bsp", kOneLightStyleWithoutPointLights);
+    m_map_program_liquid = build_program_variant("assets/shaders/bsp", kLiquidSurface);
+    m_map_program_sky = build_program_variant("assets/shaders/bsp", kSkySurface);
 
     create_pass_vertex_arrays();
 

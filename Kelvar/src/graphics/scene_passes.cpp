@@ -48,6 +48,10 @@ void Renderer::tick(float dt) {
     make_context_current();
     m_light_style_time += double(dt);
     m_frame_uniforms_data->style_constants = packed_light_styles(m_light_style_time);
+    const SurfaceMotion motion = surface_motion(m_light_style_time);
+    m_frame_uniforms_data->sky_far_scroll = motion.sky_far_scroll;
+    m_frame_uniforms_data->sky_near_scroll = motion.sky_near_scroll;
+    m_frame_uniforms_data->liquid_phase = motion.liquid_phase;
     m_frame_uniforms_data->light_count = std::int32_t(m_point_lights.size());
     if (!m_point_lights.empty()) {
         std::memcpy(m_frame_uniforms_data->lights, m_point_lights.data(),
@@ -183,9 +187,13 @@ void Renderer::map_pass() {
 
     glBindVertexArray(m_map_geometry.vertex_array);
     glBindTextureUnit(3, m_map_lightmap_atlas != 0 ? m_map_lightmap_atlas : texture_name(m_white_texture.id));
-    // One draw per surface texture and light-style count over its index list, faces nearest first.
+    // One draw per surface texture, kind of surface and light-style count over its
+    // index list, faces nearest first.
     for (const MapDraw& draw : m_map_visible_draws) {
-        const ShaderProgram& program = draw.one_light_style ? one_style : all_styles;
+        const ShaderProgram& program = draw.surface == MapSurface::Sky      ? m_map_program_sky
+                                       : draw.surface == MapSurface::Liquid ? m_map_program_liquid
+                                       : draw.one_light_style               ? one_style
+                                                                            : all_styles;
         glUseProgram(program.program);
         glBindTextureUnit(0, draw.texture);
         glDrawElements(primitive_mode(program), draw.vertex_count, GL_UNSIGNED_INT,

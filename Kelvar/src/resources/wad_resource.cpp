@@ -12,16 +12,20 @@
 
 #include "kel/core/log.h"
 #include "kel/core/profile.h"
+#include "kel/formats/surface_names.h"
 #include "kel/platform/arena.h"
 #include "kel/resources/resource_manager.h"
 
 namespace kel {
 namespace {
 
+// Every texel opaque, but colour 0 of a sky texture: that marks the see-through texels of
+// the sky's near layer, whatever colour the palette gives it.
 WadTexture to_rgba(const bsp::MipTexture& header, std::span<const std::uint8_t> texels,
                    const std::uint8_t (&palette)[768]) {
     WadTexture texture;
     texture.name = wad::fixed_name(header.name);
+    const std::uint8_t see_through_alpha = bsp::is_sky_texture(texture.name) ? 0 : 255;
     texture.width = std::int32_t(header.width);
     texture.height = std::int32_t(header.height);
     texture.channels = 4;
@@ -32,7 +36,7 @@ WadTexture to_rgba(const bsp::MipTexture& header, std::span<const std::uint8_t> 
         out[0] = colour[0];
         out[1] = colour[1];
         out[2] = colour[2];
-        out[3] = 255;
+        out[3] = texels[t] == 0 ? see_through_alpha : 255;
     }
     return texture;
 }

@@ -178,7 +178,10 @@ TEST_F(RendererGl, StartsWithEveryProgramLinkedAndNoErrors) {
                                    &renderer->m_quad_frame_program, &renderer->m_sprite_program,
                                    &renderer->m_point_light_shadow_program, &renderer->m_map_program,
                                    &renderer->m_map_program_without_lights,
-                                   &renderer->m_mesh_program_without_lights}) {
+                                   &renderer->m_mesh_program_without_lights,
+                                   &renderer->m_map_program_one_style,
+                                   &renderer->m_map_program_one_style_without_lights,
+                                   &renderer->m_map_program_liquid, &renderer->m_map_program_sky}) {
         GLint linked = GL_FALSE;
         glGetProgramiv(p->program, GL_LINK_STATUS, &linked);
         EXPECT_EQ(linked, GL_TRUE) << p->program;

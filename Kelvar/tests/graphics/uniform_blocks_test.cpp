@@ -21,6 +21,9 @@ TEST(UniformBlocks, FrameBlockHasTheSharedByteLayout) {
     EXPECT_EQ(offsetof(FrameUniforms, material_flag_0), 304u);
     EXPECT_EQ(offsetof(FrameUniforms, material_flag_1), 308u);
     EXPECT_EQ(offsetof(FrameUniforms, light_count), 320u);
+    EXPECT_EQ(offsetof(FrameUniforms, sky_far_scroll), 324u);
+    EXPECT_EQ(offsetof(FrameUniforms, sky_near_scroll), 328u);
+    EXPECT_EQ(offsetof(FrameUniforms, liquid_phase), 332u);
     EXPECT_EQ(offsetof(FrameUniforms, lights), 336u);
     EXPECT_EQ(offsetof(FrameUniforms, lights) + 128 * sizeof(GpuPointLight), 4432u);
 

@@ -54,6 +54,25 @@ TEST_F(WadArchive, StartArchiveItselfLoadsWithItsTextures) {
     EXPECT_EQ(rgba(*wad->find_texture("start"), 1), (std::vector<std::uint8_t>{255, 0, 127, 255}));
 }
 
+// Colour 0 marks the see-through texels of a sky's near layer; other textures keep it opaque.
+TEST_F(WadArchive, ColourZeroIsSeeThroughInSkyTexturesOnly) {
+    const struct {
+        const char* name;
+        std::uint8_t colour_zero_alpha;
+    } cases[] = {{"sky1", 0}, {"SKY4", 0}, {"skyline", 0}, {"wall", 255}, {"*water1", 255}, {"bluesky", 255}};
+    WadWriter w;
+    for (const auto& c : cases) w.add_texture(c.name, 2, 1, {0, 5});
+    w.write("s.wad");
+    const auto wad = load("s.wad");
+    for (const auto& c : cases) {
+        const WadTexture* texture = wad->find_texture(c.name);
+        ASSERT_NE(texture, nullptr) << c.name;
+        // Ramp palette: the colours themselves stay as they are.
+        EXPECT_EQ(rgba(*texture, 0), (std::vector<std::uint8_t>{0, 255, 0, c.colour_zero_alpha})) << c.name;
+        EXPECT_EQ(rgba(*texture, 1), (std::vector<std::uint8_t>{5, 250, 2, 255})) << c.name;
+    }
+}
+
 TEST_F(WadArchive, MissingStartArchiveGivesABlackPalette) {
     std::filesystem::remove("assets/maps/start.wad");
     const auto wad = load("test.wad");

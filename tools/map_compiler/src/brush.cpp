@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "kel/formats/surface_names.h"
+
 namespace mapc {
 namespace {
 
@@ -11,8 +13,6 @@ std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 Contents liquid_contents(const std::string& lname) {
     if (lname.find("lava") != std::string::npos) return Contents::Lava;
@@ -28,8 +28,7 @@ bool is_dropped_texture(const std::string& name) {
 }
 
 bool is_special_texture(const std::string& name) {
-    const std::string l = lower(name);
-    return starts_with(l, "sky") || starts_with(l, "*");
+    return kel::bsp::is_sky_texture(name) || kel::bsp::is_liquid_texture(name);
 }
 
 bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::string& reason) {
@@ -76,8 +75,8 @@ bool build_brush(const MapBrush& source, PlaneSet& planes, Brush& out, std::stri
         const std::string l = lower(tex);
         if (l == "clip") any_clip = true;
         if (l == "trigger" || l == "hint" || l == "origin") any_nonvisual = true;
-        if (starts_with(l, "sky")) any_sky = true;
-        if (starts_with(l, "*") && liquid == Contents::Empty) liquid = liquid_contents(l);
+        if (kel::bsp::is_sky_texture(tex)) any_sky = true;
+        if (kel::bsp::is_liquid_texture(tex) && liquid == Contents::Empty) liquid = liquid_contents(l);
         if (w.empty()) continue;  // a side that does not touch the brush
         for (Vec3& v : w) {
             for (int k = 0; k < 3; ++k) {

@@ -12,6 +12,7 @@
 #include "bsp_emitter.h"
 #include "dirt.h"
 #include "face_samples.h"
+#include "kel/formats/surface_names.h"
 #include "light_trace.h"
 #include "map_formats.h"
 
@@ -116,12 +117,6 @@ void add_point_lights(const LightingInputs& in, const FaceFrame& fr, const std::
             (*slot)[i] += add;
         }
     }
-}
-
-bool is_sky_name(const std::string& name) {
-    return name.size() >= 3 && std::tolower(static_cast<unsigned char>(name[0])) == 's' &&
-           std::tolower(static_cast<unsigned char>(name[1])) == 'k' &&
-           std::tolower(static_cast<unsigned char>(name[2])) == 'y';
 }
 
 // Whether a trace that stopped at `hit` stopped at the sky: a sky leaf, or a solid one entered
@@ -285,7 +280,7 @@ bool light_bsp(BspData& b, const LightSettings& settings, int threads, LightStat
     if (settings.sun_light != 0) {
         for (size_t f = 0; f < count; ++f) {
             const bsp::TexInfo& ti = b.texinfo[b.faces[f].texinfo];
-            if (ti.texture < b.textures.size() && is_sky_name(texture_name(b.textures[ti.texture])))
+            if (ti.texture < b.textures.size() && kel::bsp::is_sky_texture(texture_name(b.textures[ti.texture])))
                 sky_faces.push_back(face_frame(b, f));
         }
     }

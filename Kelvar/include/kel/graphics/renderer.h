@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "kel/graphics/map_surfaces.h"
 #include "kel/graphics/map_visibility.h"
 #include "kel/graphics/render_records.h"
 #include "kel/graphics/uniform_blocks.h"
@@ -45,13 +46,15 @@ struct ShaderProgram {
 };
 
 // One draw of the map: the run of vertices in the map buffer that share a
-// surface texture and whether their faces' light comes in one style.
+// surface texture, the kind of surface and whether their faces' light comes in
+// one style.
 struct MapDraw {
     unsigned int texture = 0;
     std::int32_t first_vertex = 0;
     std::int32_t vertex_count = 0;
     // Every face of the run keeps its light in the first lightmap channel only.
     bool one_light_style = false;
+    MapSurface surface = MapSurface::Lit;
 };
 
 // Where a face's triangles lie in the map buffer: in the run of draw `draw`
@@ -145,6 +148,9 @@ public:
     // channel instead of four.
     ShaderProgram m_map_program_one_style;
     ShaderProgram m_map_program_one_style_without_lights;
+    // The unlit map programs: liquids warped in time, and the sky.
+    ShaderProgram m_map_program_liquid;
+    ShaderProgram m_map_program_sky;
     ResourceHandle m_present_shader;
     ResourceHandle m_white_texture;
     ResourceHandle m_dithering_lut;
@@ -223,7 +229,8 @@ public:
     // Whether the previous frame drew into the shadow maps (they are cleared
     // only while they are in use, and once more after).
     bool m_shadow_maps_used_last_frame = false;
-    // Seconds of frame time so far: the clock of the animated light styles.
+    // Seconds of frame time so far: the clock of the animated light styles, the
+    // sky's scrolling and the liquids' warp.
     double m_light_style_time = 0.0;
 
 private:

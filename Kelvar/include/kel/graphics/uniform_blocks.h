@@ -38,7 +38,10 @@ struct FrameUniforms {
     std::int32_t material_flag_1 = 0;
     std::uint8_t reserved_312[8]{};
     std::int32_t light_count = 0;
-    std::uint8_t reserved_324[12]{};
+    // The sky layers' scroll and the liquid warp's phase now (see map_surfaces.h).
+    float sky_far_scroll = 0.0f;
+    float sky_near_scroll = 0.0f;
+    float liquid_phase = 0.0f;
     GpuPointLight lights[kMaxFrameLights]{};
 };
 
