@@ -200,10 +200,13 @@ void Engine::tick_engine(float dt) {
     observe("end_frame");
     if (m_reload_stage == ReloadStage::Loaded) {
         m_reload_stage = ReloadStage::None;
+        const std::int64_t now = m_clock();
         log_format(LOG_INFO,
-                   "Reload: %.1f ms from the save to the first frame of the new map; longest frame while compiling "
-                   "%.1f ms",
-                   double(m_clock() - m_reload_save_time) / 1e6, double(m_longest_compile_frame) * 1e3);
+                   "Reload: %.1f ms from the save to the first frame of the new map (settling %.1f ms, compile "
+                   "%.1f ms, load and first frame %.1f ms); longest frame while compiling %.1f ms",
+                   double(now - m_reload_save_time) / 1e6, double(m_reload_compile_start - m_reload_save_time) / 1e6,
+                   double(m_reload_compile_end - m_reload_compile_start) / 1e6,
+                   double(now - m_reload_compile_end) / 1e6, double(m_longest_compile_frame) * 1e3);
     }
 
     process_pending_map();
@@ -446,6 +449,7 @@ void Engine::reload_on_save(float dt) {
     if (m_source_watch.save_pending() && m_background_compile.running()) m_background_compile.cancel();
     if (settled) {
         m_reload_save_time = m_source_watch.last_save_time();
+        m_reload_compile_start = now;
         m_longest_compile_frame = 0.0f;
         log_format(LOG_INFO, "%s or its texture archives saved: compiling it", m_source_watch.source_path().c_str());
         // The save may have named other archives.
@@ -459,6 +463,7 @@ void Engine::reload_on_save(float dt) {
             if (m_keep_player_over_reload) m_keep_player_over_reload(*this);
             m_compile_warnings = joined_lines(m_background_compile.problems());
             m_leak_path = m_background_compile.leak_path();
+            m_reload_compile_end = m_clock();
             request_map_change(m_background_compile.compiled_path());
             m_reload_stage = ReloadStage::Requested;
             break;

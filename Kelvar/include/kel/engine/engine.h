@@ -137,9 +137,11 @@ private:
     // The map and setting the watch was set up for.
     std::string m_watched_map;
     bool m_watch_enabled = false;
-    // Measures of the last reload, for the log: the clock time of the save, and
-    // the longest frame while its compile ran.
+    // Measures of the last reload, for the log: the clock times of the save, of the
+    // compile's start and of its end, and the longest frame while it ran.
     std::int64_t m_reload_save_time = 0;
+    std::int64_t m_reload_compile_start = 0;
+    std::int64_t m_reload_compile_end = 0;
     enum class ReloadStage { None, Requested, Loaded };
     ReloadStage m_reload_stage = ReloadStage::None;
     float m_longest_compile_frame = 0.0f;
