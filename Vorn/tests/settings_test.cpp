@@ -2,10 +2,7 @@
 // settings screen changing, showing, applying and saving a value.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +20,7 @@
 #include "kel/platform/ini_file.h"
 #include "kel/sound/volume_mix.h"
 #include "levels/levels.h"
+#include "file_size_cap.h"
 #include "settings/settings.h"
 #include "settings/settings_apply.h"
 #include "settings/settings_menu.h"
@@ -153,29 +151,6 @@ TEST(SettingsFile, ThePlayersFolderFollowsXdgConfigHomeThenHome) {
     if (home) ::setenv("HOME", home->c_str(), 1);
 }
 
-// Caps the size of any file this process writes, as a full disk stops a write part
-// way. The signal the cap raises is ignored, so the write itself fails.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit cap = m_saved;
-        cap.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &cap);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeCap() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeCap(const FileSizeCap&) = delete;
-    FileSizeCap& operator=(const FileSizeCap&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
@@ -217,7 +192,7 @@ TEST(SettingsSaving, AFailedSaveIsReportedAndLeavesTheOldFileWhole) {
         kel::test::LogCapture log;
         bool saved = true;
         {
-            FileSizeCap cap(c.file_size_cap);
+            test::FileSizeCap cap(c.file_size_cap);
             saved = save_settings(unusual_settings(), path);
         }
         EXPECT_FALSE(saved);

@@ -239,10 +239,13 @@ void generate_ui(Output& out) {
     button_set(out, "settings", "SETTINGS");
     button_set(out, "restart", "RESTART");
     button_set(out, "nextlevel", "NEXT LEVEL");
+    button_set(out, "load", "LOAD");
     // The win screen of the campaign's last level keeps a greyed Next level button.
     out.png("textures/ui/grayed_button_settings.png", button("SETTINGS", ButtonState::Greyed));
     out.png("textures/ui/grayed_button_restart.png", button("RESTART", ButtonState::Greyed));
     out.png("textures/ui/grayed_button_nextlevel.png", button("NEXT LEVEL", ButtonState::Greyed));
+    // Load on the pause and game-over screens while there is no quick save.
+    out.png("textures/ui/grayed_button_load.png", button("LOAD", ButtonState::Greyed));
     out.png("textures/ui/campaign_complete.png", caption("CAMPAIGN COMPLETE", kGreen), true);
     // The settings screen: one button per setting, the values beside them.
     for (const auto& [name, label] : std::vector<std::pair<std::string, std::string>>{

@@ -62,8 +62,9 @@ void create_pause_menu(kel::World& world);
 void create_game_over_menu(kel::World& world);
 void create_win_menu(kel::World& world);
 void create_in_game_menu(kel::World& world);
-// Restart takes navigation index `restart_index`, the main-menu button the next one.
-void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index);
+// Restart takes navigation index `restart_index`, the main-menu button the next one;
+// `with_load` adds Load beside Restart (the index between them when there is a quick save).
+void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index, bool with_load = false);
 void resume_game(kel::Engine& engine);
 // A message across the top of the screen in the game's font, over whatever screen is
 // up, replacing an earlier one. It stays while a menu with buttons is shown, and
