@@ -231,6 +231,23 @@ TEST_F(QuickSaveTest, ALoadGivesBackTheSavedLevelThingByThing) {
     EXPECT_TRUE(alive_named("menu_game_over_image").empty());
 }
 
+// The save names its level: loading it from another level brings the saved one back.
+TEST_F(QuickSaveTest, ALoadFromAnotherLevelStartsTheSavedOne) {
+    fs::copy_file("assets/maps/yard.bsp", m_dir / "maps" / "yard.bsp");
+    equip(world(), player(), kit_of(3, {{0, 8}}, 0));
+    player().health = 29;
+    const glm::vec3 spot = position(m_player);
+    const std::optional<LevelState> saved = capture_level(world());
+    ASSERT_TRUE(quick_save(engine(), save_file().string()));
+
+    ASSERT_NO_FATAL_FAILURE(start_level((m_dir / "maps" / "yard.bsp").string()));
+    ASSERT_NO_FATAL_FAILURE(load_and_play_one_frame());
+    EXPECT_EQ(fs::path(world().current_map_path()).filename(), "start.bsp");
+    EXPECT_EQ(player().health, 29);
+    EXPECT_EQ(position(m_player), spot);
+    EXPECT_EQ(records(*capture_level(world())), records(*saved));
+}
+
 // A designer rebuilt the map after the save: the player and his kit go to his spot
 // in the new map, or to its start when the spot is now in solid; the rest of the
 // level is the new map's.
