@@ -1,5 +1,6 @@
 #include "saves/level_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -170,7 +171,8 @@ void restore_chasers(kel::World& world, const std::vector<SavedChaser>& saved_ch
         chaser.attack_timer = saved.attack_timer;
         chaser.frame_timer = saved.frame_timer;
         registry.get<enemyHealth>(entity).health = saved.health;
-        registry.get<kel::WorldSpriteRenderComponent>(entity).current_frame = saved.frame;
+        auto& sprite = registry.get<kel::WorldSpriteRenderComponent>(entity);
+        sprite.current_frame = std::clamp(saved.frame, 0, std::max(sprite.frame_count - 1, 0));
     }
 }
 

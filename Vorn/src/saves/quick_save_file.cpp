@@ -69,10 +69,6 @@ void write_things(std::ostringstream& out, const LevelState& level) {
     }
 }
 
-bool read_state(SaveWords& words, std::int32_t low, std::int32_t high, std::int32_t& value) {
-    return words.number(value, low, high);
-}
-
 // One reader per record kind; false when the line's words do not fit.
 using LineReader = std::function<bool(SaveWords&, QuickSave&)>;
 
@@ -96,7 +92,7 @@ const std::map<std::string, LineReader>& line_readers() {
              SavedTurret t;
              std::int32_t state = 0;
              const bool ok = w.vec3(t.position) && w.quat(t.aim) && w.number(t.health, -kLargest, kLargest) &&
-                             read_state(w, 0, 1, state) && w.decimal(t.alert_timer) && w.decimal(t.fire_timer) &&
+                             w.number(state, 0, 1) && w.decimal(t.alert_timer) && w.decimal(t.fire_timer) &&
                              w.vec3(t.sweep_direction);
              t.state = static_cast<TurretState>(state);
              s.level.turrets.push_back(t);
@@ -107,7 +103,7 @@ const std::map<std::string, LineReader>& line_readers() {
              SavedChaser c;
              std::int32_t state = 0;
              const bool ok = w.vec3(c.position) && w.number(c.health, -kLargest, kLargest) &&
-                             read_state(w, 0, 2, state) && w.decimal(c.attack_timer) && w.decimal(c.frame_timer) &&
+                             w.number(state, 0, 2) && w.decimal(c.attack_timer) && w.decimal(c.frame_timer) &&
                              w.number(c.frame, 0, kSpriteFrames) && w.flag(c.has_drop) && w.flag(c.random_drop) &&
                              w.number(c.drop_type, -1, kItemTypes - 1);
              c.state = static_cast<ChaserState>(state);
