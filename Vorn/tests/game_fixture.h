@@ -14,6 +14,7 @@
 #include "kel/ui/ui_components.h"
 #include "kel/ui/ui_utils.h"
 #include "levels/game_components.h"
+#include "scratch_data_home.h"
 #include "support/bsp_writer.h"
 #include "support/fake_input.h"
 #include "support/silent_audio.h"
@@ -68,6 +69,7 @@ protected:
     }
 
     kel::test::SilentAudio m_audio;
+    ScratchDataHome m_data_home;
     std::unique_ptr<kel::test::ScopedWorkingDirectory> m_cwd;
     std::unique_ptr<kel::Engine> m_engine;
     std::unique_ptr<kel::test::FakeInput> m_input;

@@ -75,7 +75,7 @@ TEST_F(GameRulesTest, DeadPlayerGetsOneGameOverMenuAndPausesTheGame) {
     registry().get<Player>(player).health = 0;
     game_tick(engine(), 0.016f);
     EXPECT_EQ(alive_named("menu_game_over_image").size(), 1u);
-    EXPECT_EQ(clickable_count(), 2u);
+    EXPECT_EQ(clickable_count(), 3u) << "Restart, Load and Main menu";
     EXPECT_TRUE(engine().m_game_paused);
     EXPECT_EQ(kel::Input::get_cursor_mode(), kel::CURSOR_NORMAL);
 

@@ -19,6 +19,7 @@ struct ButtonSpec {
     const char* normal;  // image name of the normal picture
     int y;               // UI offset of the top edge
     std::int32_t index;
+    int x = -512;  // UI offset of the left edge: the column, or beside it
 };
 
 struct ScreenCase {
@@ -30,6 +31,8 @@ struct ScreenCase {
 };
 
 ButtonSpec restart_button(std::int32_t index) { return {"menu_reload_map_button", "ui/button_restart_n", -80, index}; }
+// Without a quick save (the fixture's save folder is empty): greyed, out of the keyboard's order.
+ButtonSpec greyed_load_button() { return {"menu_load_button", "ui/grayed_button_load", -80, -1, -240}; }
 ButtonSpec main_menu_button(std::int32_t index) {
     return {"menu_to_main_menu_button_paused", "ui/button_mainmenu_n", -140, index};
 }
@@ -49,9 +52,10 @@ const std::vector<ScreenCase>& screens() {
          {{"menu_resume_game_button", "ui/button_continue_n", 50, 0},
           {"menu_settings_button", "ui/button_settings_n", -10, 1},
           restart_button(2),
+          greyed_load_button(),
           main_menu_button(3)}},
         {"game over", create_game_over_menu, "Creating game over menu", {"menu_game_over_image"},
-         {restart_button(0), main_menu_button(1)}},
+         {restart_button(0), greyed_load_button(), main_menu_button(1)}},
         // Without a level end naming a next map: the campaign's last level.
         {"win", create_win_menu, "Creating you win menu", {"menu_you_win_image", "menu_campaign_complete_image"},
          {{"menu_next_level_button", "ui/grayed_button_nextlevel", -20, -1}, restart_button(0), main_menu_button(1)}},
@@ -100,8 +104,8 @@ TEST_F(MenusTest, EveryScreenBuildsItsImagesAndButtons) {
             EXPECT_EQ(button.index, expected.index) << where;
             EXPECT_EQ(button.normal_texture, texture(std::string("assets/textures/") + expected.normal + ".png")) << where;
             EXPECT_TRUE(static_cast<bool>(button.on_click)) << where;
-            EXPECT_FLOAT_EQ(shown.top_left.x, -512.0f / 640.0f) << where;
-            EXPECT_FLOAT_EQ(shown.bottom_right.x, -256.0f / 640.0f) << where;
+            EXPECT_FLOAT_EQ(shown.top_left.x, float(expected.x) / 640.0f) << where;
+            EXPECT_FLOAT_EQ(shown.bottom_right.x, float(expected.x + 256) / 640.0f) << where;
             EXPECT_FLOAT_EQ(shown.top_left.y, float(expected.y) / 360.0f) << where;
             EXPECT_FLOAT_EQ(shown.bottom_right.y, float(expected.y - 44) / 360.0f) << where;
         }

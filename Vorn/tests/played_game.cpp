@@ -60,6 +60,13 @@ void PlayedGame::tap(unsigned long key_sym) {
     kel::test::send_x_key(m_engine->m_renderer.m_window, key_sym, false);
 }
 
+void PlayedGame::hold(unsigned long key_sym, int frames_held) {
+    kel::test::send_x_key(m_engine->m_renderer.m_window, key_sym, true);
+    frames(frames_held);
+    kel::test::send_x_key(m_engine->m_renderer.m_window, key_sym, false);
+    frames(1);
+}
+
 void PlayedGame::press_menu_button(std::int32_t index) {
     for (int i = 0; i < 12 && (m_engine->m_menu_mouse_mode || m_engine->m_menu_selection != index); ++i) {
         tap(XK_Down);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kel/engine/engine.h"
+#include "scratch_data_home.h"
 #include "support/bsp_writer.h"
 #include "support/silent_audio.h"
 #include "support/test_paths.h"
@@ -30,6 +31,8 @@ protected:
     // A press and its release, both before the next event poll; the frame after
     // the poll reads it.
     void tap(unsigned long key_sym);
+    // A key held down for the frames, then released.
+    void hold(unsigned long key_sym, int frames_held);
     // Keyboard menu navigation: Down until the button with the index is selected
     // (the first Down of a menu in mouse mode only selects the first button), then Enter.
     void press_menu_button(std::int32_t index);
@@ -51,6 +54,7 @@ private:
     void start_engine();
 
     kel::test::SilentAudio m_audio;
+    ScratchDataHome m_data_home;
     std::filesystem::path m_dir;
     std::unique_ptr<kel::test::ScopedWorkingDirectory> m_cwd;
     std::unique_ptr<kel::Engine> m_engine;

@@ -21,6 +21,7 @@
 #include "kel/platform/ini_file.h"
 #include "kel/sound/volume_mix.h"
 #include "levels/levels.h"
+#include "file_size_cap.h"
 #include "settings/settings.h"
 #include "settings/settings_apply.h"
 #include "settings/settings_menu.h"

@@ -242,12 +242,15 @@ void generate_ui(Output& out) {
     // The question before a new campaign replaces the one in progress.
     button_set(out, "yes", "YES");
     button_set(out, "no", "NO");
+    button_set(out, "load", "LOAD");
     // The win screen of the campaign's last level keeps a greyed Next level button.
     out.png("textures/ui/grayed_button_settings.png", button("SETTINGS", ButtonState::Greyed));
     out.png("textures/ui/grayed_button_restart.png", button("RESTART", ButtonState::Greyed));
     out.png("textures/ui/grayed_button_nextlevel.png", button("NEXT LEVEL", ButtonState::Greyed));
     // The main menu's Continue, with no campaign in progress.
     out.png("textures/ui/grayed_button_continue.png", button("CONTINUE", ButtonState::Greyed));
+    // Load on the pause and game-over screens while there is no quick save.
+    out.png("textures/ui/grayed_button_load.png", button("LOAD", ButtonState::Greyed));
     out.png("textures/ui/campaign_complete.png", caption("CAMPAIGN COMPLETE", kGreen), true);
     // The settings screen: one button per setting, the values beside them.
     for (const auto& [name, label] : std::vector<std::pair<std::string, std::string>>{

@@ -45,7 +45,7 @@ fs::path make_scratch(const Context& c) {
 }  // namespace
 
 const Target* find_target(const std::string& name) {
-    for (const auto* list : {&engine_targets(), &tool_targets()})
+    for (const auto* list : {&engine_targets(), &tool_targets(), &game_targets()})
         for (const Target& t : *list)
             if (name == t.name) return &t;
     return nullptr;

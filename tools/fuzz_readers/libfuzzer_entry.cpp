@@ -1,6 +1,6 @@
 // Coverage-guided entry point: libFuzzer calls LLVMFuzzerTestOneInput with each input it makes
 // and keeps those that reach new code. The reader under test is named by the environment
-// variable FUZZ_TARGET (bsp, wad, entities, obj, image, gltf, audio, ini, map, light); each
+// variable FUZZ_TARGET (bsp, wad, entities, obj, image, gltf, audio, ini, map, light, save); each
 // input goes as far as the engine or the tool would take it, and must give the arena back all
 // the memory it took. scripts/fuzz.sh builds this with clang and runs every target in turn.
 //
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     const char* name = std::getenv("FUZZ_TARGET");
     g_target = name ? fuzz::find_target(name) : nullptr;
     if (!g_target) {
-        std::fprintf(stderr, "set FUZZ_TARGET to one of: bsp wad entities obj image gltf audio ini map light\n");
+        std::fprintf(stderr, "set FUZZ_TARGET to one of: bsp wad entities obj image gltf audio ini map light save\n");
         std::exit(2);
     }
     const char* seeds_dir = std::getenv("FUZZ_SEEDS_DIR");

@@ -30,6 +30,7 @@ struct Target {
 
 const std::vector<Target>& engine_targets();
 const std::vector<Target>& tool_targets();
+const std::vector<Target>& game_targets();
 
 // Shared helpers.
 Bytes read_file(const std::filesystem::path& path);

@@ -178,6 +178,7 @@ void Engine::tick_engine(float dt) {
 
     update_ui();
     observe("update_ui");
+    if (m_game_keys) m_game_keys(*this);
     recompile_on_request_without_map();
     reload_on_save(dt);
 

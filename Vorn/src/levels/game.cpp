@@ -15,6 +15,7 @@
 #include "levels/campaign/campaign.h"
 #include "levels/levels.h"
 #include "saves/campaign_progress.h"
+#include "saves/quick_save.h"
 
 namespace vorn {
 namespace {
@@ -86,6 +87,7 @@ void game_tick(kel::Engine& engine, float dt) {
     kel::World& world = engine.m_world;
     entt::registry& registry = world.m_registry;
 
+    finish_quick_load(engine);
     kel::follow_system(registry);
     turret_system(registry, world, dt);
     pickup_system(registry, world);
@@ -128,6 +130,7 @@ void install_game(kel::Engine& engine) {
     engine.m_show_map_problem = show_map_problem;
     engine.m_keep_player_over_reload = keep_player_over_reload;
     engine.m_show_compile_problems = show_compile_problems;
+    engine.m_game_keys = quick_save_keys;
 }
 
 }  // namespace vorn

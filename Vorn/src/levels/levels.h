@@ -65,8 +65,9 @@ void create_pause_menu(kel::World& world);
 void create_game_over_menu(kel::World& world);
 void create_win_menu(kel::World& world);
 void create_in_game_menu(kel::World& world);
-// Restart takes navigation index `restart_index`, the main-menu button the next one.
-void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index);
+// Restart takes navigation index `restart_index`, the main-menu button the next one;
+// `with_load` adds Load beside Restart (the index between them when there is a quick save).
+void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index, bool with_load = false);
 void resume_game(kel::Engine& engine);
 // The main menu's backdrop (menu_camera.cpp): a camera where the map's "info_menu_camera"
 // stands, looking along its "angle" (yaw in degrees, 0 along +X, 90 along +Y) tilted by its

@@ -83,6 +83,9 @@ public:
     void (*m_create_in_game_menu)(World&) = nullptr;
     void (*m_refresh_hud)(entt::registry&) = nullptr;
     void (*m_clear_ui)(Engine&) = nullptr;
+    // Called every frame after the UI, paused or not: the game's keys that also work
+    // over its menus.
+    void (*m_game_keys)(Engine&) = nullptr;
     bool m_map_change_pending = false;
     std::string m_pending_map_path;
     // Told, once a map switch has settled, what went wrong with the requested map: a

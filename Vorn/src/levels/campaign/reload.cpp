@@ -14,20 +14,11 @@
 #include "kel/resources/bsp_resource.h"
 #include "kel/world/world.h"
 #include "levels/campaign/campaign.h"
+#include "levels/campaign/kept_player.h"
 #include "levels/levels.h"
 
 namespace vorn {
 namespace {
-
-struct KeptPlayer {
-    glm::vec3 position{0.0f};
-    glm::quat body = glm::identity<glm::quat>();
-    glm::quat view = glm::identity<glm::quat>();
-    std::int32_t health = 0;
-    std::int32_t default_keys = 0;
-    std::int32_t boss_keys = 0;
-    CarriedKit kit;
-};
 
 std::optional<KeptPlayer>& kept_player() {
     static std::optional<KeptPlayer> kept;
@@ -63,6 +54,8 @@ void keep_player_over_reload(kel::Engine& engine) {
         return;
     }
 }
+
+void keep_player(const KeptPlayer& kept) { kept_player() = kept; }
 
 bool put_back_kept_player(kel::World& world, entt::entity entity) {
     if (!kept_player()) return true;

@@ -16,6 +16,7 @@
 #include "levels/campaign/campaign.h"
 #include "levels/levels.h"
 #include "saves/campaign_progress.h"
+#include "saves/quick_save.h"
 #include "settings/settings_menu.h"
 
 namespace vorn {
@@ -23,13 +24,17 @@ namespace {
 
 using Action = std::function<void(kel::Engine&)>;
 
+constexpr int kButtonColumn = -512;
+// A button beside one of the column stands here, right of it.
+constexpr int kBesideColumn = -240;
+
 // Menu buttons share one column left of the centre; only their height differs.
 kel::Entity add_button(kel::World& world, const std::string& name, const std::string& normal,
                        const std::string& hover, const std::string& clicked, int y, std::int32_t index,
-                       Action action) {
+                       Action action, int x = kButtonColumn) {
     glm::vec2 top_left;
     glm::vec2 bottom_right;
-    kel::ui_rect({256, -44}, {-512, y}, {1.0f, 1.0f}, kel::UI_ANCHOR_CENTRE, top_left, bottom_right);
+    kel::ui_rect({256, -44}, {x, y}, {1.0f, 1.0f}, kel::UI_ANCHOR_CENTRE, top_left, bottom_right);
     return kel::create_button(world, name, top_left, bottom_right, normal, hover, clicked, std::move(action), index);
 }
 
@@ -144,11 +149,20 @@ void create_credits_menu(kel::World& world) {
         .add_component<kel::EscapeButton>();
 }
 
-void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index) {
+void add_restart_and_main_menu_buttons(kel::World& world, std::int32_t restart_index, bool with_load) {
     add_button(world, "menu_reload_map_button", "ui/button_restart_n", "ui/button_restart_h", "ui/button_restart_c",
                -80, restart_index, restart_level);
+    std::int32_t next_index = restart_index + 1;
+    // Load, beside Restart, is greyed and out of the keyboard's order while there is no quick save.
+    if (with_load && quick_save_exists()) {
+        add_button(world, "menu_load_button", "ui/button_load_n", "ui/button_load_h", "ui/button_load_c", -80,
+                   next_index++, load_quick_save, kBesideColumn);
+    } else if (with_load) {
+        add_button(world, "menu_load_button", "ui/grayed_button_load", "ui/grayed_button_load",
+                   "ui/grayed_button_load", -80, -1, load_quick_save, kBesideColumn);
+    }
     add_button(world, "menu_to_main_menu_button_paused", "ui/button_mainmenu_n", "ui/button_mainmenu_h",
-               "ui/button_mainmenu_c", -140, restart_index + 1, return_to_main_menu);
+               "ui/button_mainmenu_c", -140, next_index, return_to_main_menu);
 }
 
 void create_pause_menu(kel::World& world) {
@@ -158,7 +172,7 @@ void create_pause_menu(kel::World& world) {
                "ui/button_continue_c", 50, 0, resume_game);
     add_button(world, "menu_settings_button", "ui/button_settings_n", "ui/button_settings_h", "ui/button_settings_c",
                -10, 1, open_settings_from_pause_menu);
-    add_restart_and_main_menu_buttons(world, 2);
+    add_restart_and_main_menu_buttons(world, 2, true);
     entt::registry& registry = world.m_registry;
     for (const entt::entity entity : registry.view<kel::UIComponent>()) {
         registry.emplace_or_replace<kel::PauseMenu>(entity);
@@ -168,7 +182,7 @@ void create_pause_menu(kel::World& world) {
 void create_game_over_menu(kel::World& world) {
     kel::log(kel::LOG_INFO, "Creating game over menu");
     kel::create_image(world, "menu_game_over_image", {-0.5f, 0.6f}, {0.5f, 0.3f}, "ui/ui_gameover", 0);
-    add_restart_and_main_menu_buttons(world, 0);
+    add_restart_and_main_menu_buttons(world, 0, true);
 }
 
 void create_win_menu(kel::World& world) {
