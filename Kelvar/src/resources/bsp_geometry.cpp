@@ -24,12 +24,33 @@ Vertex make_vertex(const bsp::Vertex& p, const bsp::TexInfo& info, glm::vec2 siz
     return v;
 }
 
-Polygon face_polygon(const BspResource& map, const bsp::Face& face) {
+// Records are kept in face order.
+bool has_lightmap_record(const BspResource& map, std::int32_t face) {
+    const auto it = std::lower_bound(
+        map.m_lightmaps.begin(), map.m_lightmaps.end(), face,
+        [](const LightmapRecord& record, std::int32_t f) { return record.face_index < f; });
+    return it != map.m_lightmaps.end() && it->face_index == face;
+}
+
+template <class Visit>
+void for_each_model_polygon(const BspResource& map, std::uint64_t model_index, Visit visit) {
+    const bsp::Model& model = map.m_models[model_index];
+    Polygon polygon;
+    for (std::int32_t i = 0; i < model.face_count; ++i) {
+        const std::int32_t f = model.first_face + i;
+        face_polygon(map, f, polygon);
+        if (polygon.size() >= 3) visit(f, polygon);
+    }
+}
+
+}  // namespace
+
+void face_polygon(const BspResource& map, std::int32_t face_index, Polygon& polygon) {
+    const bsp::Face& face = map.m_faces[face_index];
     const bsp::TexInfo& info = map.m_texture_info[face.texinfo];
     const glm::vec2 raw = map.texture_size(info.texture);
     const glm::vec2 size(usable_size(raw.x), usable_size(raw.y));
-    Polygon polygon;
-    polygon.reserve(std::size_t(face.edge_count) * 2);
+    polygon.clear();
     for (std::int32_t j = 0; j < face.edge_count; ++j) {
         const std::int32_t e = map.m_ledges[face.first_edge + std::int64_t(j)];
         const bsp::Edge& edge = map.m_edges[e < 0 ? -std::int64_t(e) : e];
@@ -43,33 +64,12 @@ Polygon face_polygon(const BspResource& map, const bsp::Face& face) {
             polygon.push_back(p0);
         }
     }
-    return polygon;
 }
-
-// Records are kept in face order.
-bool has_lightmap_record(const BspResource& map, std::int32_t face) {
-    const auto it = std::lower_bound(
-        map.m_lightmaps.begin(), map.m_lightmaps.end(), face,
-        [](const LightmapRecord& record, std::int32_t f) { return record.face_index < f; });
-    return it != map.m_lightmaps.end() && it->face_index == face;
-}
-
-template <class Visit>
-void for_each_model_polygon(const BspResource& map, std::uint64_t model_index, Visit visit) {
-    const bsp::Model& model = map.m_models[model_index];
-    for (std::int32_t i = 0; i < model.face_count; ++i) {
-        const std::int32_t f = model.first_face + i;
-        Polygon polygon = face_polygon(map, map.m_faces[f]);
-        if (polygon.size() >= 3) visit(f, polygon);
-    }
-}
-
-}  // namespace
 
 std::vector<Polygon> model_polygons(const BspResource& map, std::uint64_t model_index) {
     std::vector<Polygon> polygons;
     for_each_model_polygon(map, model_index,
-                           [&](std::int32_t, Polygon& polygon) { polygons.push_back(std::move(polygon)); });
+                           [&](std::int32_t, const Polygon& polygon) { polygons.push_back(polygon); });
     return polygons;
 }
 
