@@ -90,6 +90,8 @@ bool World::map_file_loads(const std::string& path) const {
 }
 
 bool World::load_map(const std::string& path) {
+    // A build not taken may still read nothing of a map, but it is of no use now.
+    m_map_collision_build.discard();
     const bool was_loaded = m_resource_manager->is_loaded(path, ResourceType::Bsp);
     ResourceHandle handle;
     bool running_map_lost = false;
@@ -110,6 +112,11 @@ bool World::load_map(const std::string& path) {
         // unloaded, so nothing may name it any more.
         if (running_map_lost) forget_map();
         return false;
+    }
+    {
+        // Copies the triangles out, then builds on a worker while the upload runs here.
+        KEL_PROFILE_SCOPE("MapLoad: collision");
+        m_map_collision_build.start(handle, *m_resource_manager->get<BspResource>(handle));
     }
     {
         KEL_PROFILE_SCOPE("MapLoad: upload");
@@ -168,8 +175,9 @@ void World::start_map() {
     Entity map_entity = create_entity("map");
     if (!m_registry.any_of<CollisionComponent>(map_entity)) {
         KEL_PROFILE_SCOPE("MapLoad: collision");
-        map_entity.add_component<CollisionComponent>(m_collision_world.build_map_collision(map),
-                                                     CollisionCallback{}, kel::CollisionMotion::Fixed, true);
+        btCollisionObject* collision = m_map_collision_build.take(map_handle);
+        if (collision == nullptr) collision = m_collision_world.build_map_collision(map);
+        map_entity.add_component<CollisionComponent>(collision, CollisionCallback{}, kel::CollisionMotion::Fixed, true);
     }
 
     {
