@@ -94,4 +94,14 @@ bool Renderer::light_may_be_seen(const GpuPointLight& light) const {
     return box_may_be_seen(light.position - reach, light.position + reach);
 }
 
+void Renderer::drop_unseen_lights() {
+    KEL_PROFILE_SCOPE("CullLights");
+    const auto unseen = std::remove_if(m_point_lights.begin(), m_point_lights.end(), [this](const GpuPointLight& light) {
+        if (light_may_be_seen(light)) return false;
+        if (light.shadow_index >= 0.0f) ++m_skipped_shadow_maps;  // its shadow map is not drawn either
+        return true;
+    });
+    m_point_lights.erase(unseen, m_point_lights.end());
+}
+
 }  // namespace kel

@@ -48,15 +48,16 @@ void Renderer::tick(float dt) {
     make_context_current();
     m_light_style_time += double(dt);
     m_frame_uniforms_data->style_constants = packed_light_styles(m_light_style_time);
+    m_skipped_draws = 0;
+    m_skipped_shadow_maps = 0;
+    update_map_visibility();
+    drop_unseen_lights();
     m_frame_uniforms_data->light_count = std::int32_t(m_point_lights.size());
     if (!m_point_lights.empty()) {
         std::memcpy(m_frame_uniforms_data->lights, m_point_lights.data(),
                     m_point_lights.size() * sizeof(GpuPointLight));
     }
 
-    m_skipped_draws = 0;
-    m_skipped_shadow_maps = 0;
-    update_map_visibility();
     shadow_pass();
     frame_setup();
     debug_line_pass();

@@ -244,6 +244,9 @@ private:
     bool box_may_be_seen(const glm::vec3& mins, const glm::vec3& maxs) const;
     bool mesh_may_be_seen(ResourceHandle mesh, const glm::mat4& model) const;
     bool light_may_be_seen(const GpuPointLight& light) const;
+    // Leaves out of this frame's lights those that reach no visible leaf (they light no
+    // visible pixel), keeping the others in order, so no pixel loops over them.
+    void drop_unseen_lights();
     std::uint64_t mesh_vertex_count(ResourceHandle mesh) const;
     void scene_viewport() const;
 
