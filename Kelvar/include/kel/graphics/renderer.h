@@ -185,7 +185,7 @@ public:
     // (first_vertex: the first index), rebuilt only when the view changes.
     unsigned int m_map_index_buffer = 0;
     std::vector<MapDraw> m_map_visible_draws;
-    std::vector<std::vector<std::uint32_t>> m_map_draw_indices;
+    std::vector<std::uint32_t> m_map_draw_index_ends;  // per draw: where its list ends, then starts
     std::vector<std::uint32_t> m_map_indices;
     std::uint64_t m_map_visible_face_count = 0;
     // Faces the last frame's map pass drew; mesh draws, animated quads and
