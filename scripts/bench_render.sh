@@ -11,7 +11,10 @@
 # Tools and options that this build lacks (vis, mapview --no-cull, mapview's faces drawn, the
 # game's load split) show as "-".
 # Environment: FRAMES (frames per view, 60), SIZES (maze sizes, "1k 10k 100k 300k"),
-# BENCH_NO_BUILD=1 (use the build as it is), BENCH_KEEP=<dir> (keep the compiled maps there).
+# BENCH_NO_BUILD=1 (use the build as it is), BENCH_KEEP=<dir> (keep the compiled maps there),
+# BENCH_PREBUILT="label=path.bsp ..." (maps compiled beforehand, measured without compiling
+# them; their compile seconds come from a times.txt beside them, lines "<tool> rc=0 <ms> ms",
+# or show "-"). For example SIZES="1k 10k" BENCH_PREBUILT="maze_100k=/tmp/m100/maze.bsp".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -137,7 +140,7 @@ game_load() {  # <bsp>
   game_split="-"
   [ -n "$has_game_map" ] || return 0
   local line
-  line="$("${gamebench[@]}" --map "$1" --frames 1 2>&1 | grep -m1 'load' | grep 'collision' || true)"
+  line="$("${gamebench[@]}" --map "$1" --frames 1 --warm-up 0 2>&1 | grep -m1 '^gamebench: load' | grep 'collision' || true)"
   [ -n "$line" ] || return 0
   game_split="$(sed -E 's/.*read ([0-9.]+) ms.*upload ([0-9.]+) ms.*collision ([0-9.]+) ms.*entities ([0-9.]+) ms.*/\1\/\2\/\3\/\4/' <<<"$line")"
 }
@@ -209,6 +212,26 @@ for size in $sizes; do
     continue
   fi
   print_row "maze $size" "${map%.map}.bsp" "$qbsp_s" "$vis_s" "$light_s" "${mapview[@]}" "${map%.map}.bsp" "$work/frame.png"
+done
+
+# Seconds of one tool from the times.txt beside a prebuilt map ("-" when not recorded).
+recorded_seconds() {  # <times.txt> <tool>
+  [ -f "$1" ] || { echo "-"; return 0; }
+  awk -v tool="$2" '$1 == tool && $2 == "rc=0" { printf "%.2f", $3 / 1000; found = 1; exit }
+                    END { if (!found) print "-" }' "$1"
+}
+
+for prebuilt in ${BENCH_PREBUILT:-}; do
+  label="${prebuilt%%=*}"
+  bsp="${prebuilt#*=}"
+  if [ ! -f "$bsp" ]; then
+    print_failed_row "$label" - "$bsp not found"
+    continue
+  fi
+  times="$(dirname "$bsp")/times.txt"
+  note=""
+  print_row "$label" "$bsp" "$(recorded_seconds "$times" qbsp)" "$(recorded_seconds "$times" vis)" \
+    "$(recorded_seconds "$times" light)" "${mapview[@]}" "$bsp" "$work/frame.png"
 done
 
 # Pillar fields: the default 70 x 70 grid (one height, pitch 96) and the mixed-height grid at a

@@ -3,7 +3,10 @@
 // entity records (a fixed number of frames at each, with a fixed frame time, and
 // the player's health refilled before every frame), then prints frames per
 // second and the main thread's time per frame split by the engine's profiler
-// scopes. Usage: gamebench [--frames N] [--warm-up N] [--detail].
+// scopes. With --map PATH it loads that map as the game does (after the first level),
+// prints the load's time split into read, upload, collision and entities, and stands
+// at the map's player start facing four headings instead of following the route.
+// Usage: gamebench [--frames N] [--warm-up N] [--detail] [--map PATH].
 // Exit status: 0 measured, 1 failure.
 #include <epoxy/gl.h>
 #include <time.h>
@@ -25,6 +28,7 @@
 
 #include "game_driver.h"
 #include "kel/core/profile.h"
+#include "levels/campaign/campaign.h"
 #include "levels/levels.h"
 
 namespace {
@@ -55,6 +59,17 @@ const std::vector<Stop>& route() {
         {"turret", "turret", -1, {160.0f, -120.0f}, Facing::Record, 0.0f},
         {"boss_door", "door_boss_y", -1, {-8.0f, -180.0f}, Facing::Record, 0.0f},
         {"level_end", "info_level_end", -1, {0.0f, -120.0f}, Facing::Record, 0.0f},
+    };
+    return stops;
+}
+
+// A given map has no known route: its player start, facing four headings.
+const std::vector<Stop>& player_start_views() {
+    static const std::vector<Stop> stops = {
+        {"player_start 0", "info_player_start", -1, {0.0f, 0.0f}, Facing::Heading, 0.0f},
+        {"player_start 90", "info_player_start", -1, {0.0f, 0.0f}, Facing::Heading, 90.0f},
+        {"player_start 180", "info_player_start", -1, {0.0f, 0.0f}, Facing::Heading, 180.0f},
+        {"player_start 270", "info_player_start", -1, {0.0f, 0.0f}, Facing::Heading, 270.0f},
     };
     return stops;
 }
@@ -143,6 +158,7 @@ struct Options {
     int frames_per_stop = 120;
     int warm_up = 60;
     bool detail = false;
+    std::string map;  // empty: the first level and its route
 };
 
 bool parse_options(int argc, char** argv, Options& options) {
@@ -155,6 +171,10 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.warm_up = std::atoi(argv[++i]);
         } else if (std::strcmp(arg, "--detail") == 0) {
             options.detail = true;
+        } else if (std::strcmp(arg, "--map") == 0 && has_value) {
+            std::error_code error;
+            options.map = std::filesystem::absolute(argv[++i], error).lexically_normal().string();
+            if (error) return false;
         } else {
             return false;
         }
@@ -163,11 +183,13 @@ bool parse_options(int argc, char** argv, Options& options) {
 }
 
 const char* kUsage =
-    "usage: gamebench [--frames N] [--warm-up N] [--detail]\n"
+    "usage: gamebench [--frames N] [--warm-up N] [--detail] [--map PATH]\n"
     "  Plays the first level along a fixed route (N frames at each stop, default 120,\n"
     "  after a warm-up of 60 frames) and prints frames per second and the main thread's\n"
     "  milliseconds per frame by part of the frame. --detail adds each stop's frame rate\n"
-    "  and every profiler scope's total.\n";
+    "  and every profiler scope's total. --map loads the compiled map PATH as the game\n"
+    "  does, prints its load time split into read, upload, collision and entities, and\n"
+    "  measures at its player start facing four headings.\n";
 
 class Bench {
 public:
@@ -178,7 +200,8 @@ public:
             std::fprintf(stderr, "gamebench: the level did not start\n");
             return false;
         }
-        for (const Stop& stop : route()) {
+        if (!m_options.map.empty() && !load_given_map()) return false;
+        for (const Stop& stop : stops()) {
             if (m_game.find(stop.classname, stop.type) == nullptr) {
                 std::fprintf(stderr, "gamebench: the level has no %s\n", stop.classname);
                 return false;
@@ -188,7 +211,7 @@ public:
     }
 
     bool run() {
-        if (!go_to(route().front())) return false;
+        if (!go_to(stops().front())) return false;
         frames(m_options.warm_up);
         const double cost_ns = scope_cost_ns();
         m_frame_sum = {};
@@ -197,7 +220,7 @@ public:
         kel::profile::set_sink(record_scope);
         const std::int64_t wall_start = nanoseconds(CLOCK_MONOTONIC);
         const std::int64_t process_start = nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        for (const Stop& stop : route()) {
+        for (const Stop& stop : stops()) {
             if (!go_to(stop)) return false;
             const std::int64_t stop_start = nanoseconds(CLOCK_MONOTONIC);
             frames(m_options.frames_per_stop);
@@ -210,7 +233,8 @@ public:
         kel::profile::set_sink(nullptr);
 
         report(process_ns, cost_ns);
-        return time_recompile();
+        // A given map may have no source beside it to compile.
+        return m_options.map.empty() ? time_recompile() : true;
     }
 
     // What R does for a level designer: compile the map source again, then (between
@@ -239,6 +263,39 @@ public:
     }
 
 private:
+    const std::vector<Stop>& stops() const { return m_options.map.empty() ? route() : player_start_views(); }
+
+    // The given map replaces the first level as a level switch does: the time from the
+    // request to the started level, and its parts by the world's load scopes.
+    bool load_given_map() {
+        kel::Engine& engine = m_game.engine();
+        glFinish();
+        g_scope_times.clear();
+        kel::profile::set_sink(record_scope);
+        const std::int64_t start = nanoseconds(CLOCK_MONOTONIC);
+        vorn::play_map(engine, m_options.map);
+        engine.process_pending_map();
+        glFinish();
+        const std::int64_t end = nanoseconds(CLOCK_MONOTONIC);
+        kel::profile::set_sink(nullptr);
+        const std::map<std::string, Times> totals = scope_totals();
+        g_scope_times.clear();
+        if (engine.m_world.current_map_path() != m_options.map || m_game.player() == entt::null) {
+            std::fprintf(stderr, "gamebench: %s did not start as a level\n", m_options.map.c_str());
+            return false;
+        }
+        const auto ms = [&](const char* scope) {
+            const auto found = totals.find(scope);
+            return found == totals.end() ? 0.0 : double(found->second.wall_ns) * 1e-6;
+        };
+        std::printf("gamebench: load %.1f ms of %s: read %.1f ms, upload %.1f ms, collision %.1f ms, entities %.1f "
+                    "ms (wall)\n",
+                    double(end - start) * 1e-6, m_options.map.c_str(), ms("MapLoad: read"), ms("MapLoad: upload"),
+                    ms("MapLoad: collision"), ms("MapLoad: entities"));
+        m_game.frames(5);
+        return true;
+    }
+
     bool go_to(const Stop& stop) {
         const kel::bsp_entity_t& record = *m_game.find(stop.classname, stop.type);
         const glm::vec2 at = glm::vec2(record.origin) + stop.offset;
@@ -294,7 +351,7 @@ private:
                     static_cast<long long>(frame_sum.count), frames * 1e9 / double(m_run_wall_ns),
                     double(m_run_wall_ns) * per_frame, double(frame_sum.cpu_ns) * per_frame,
                     double(process_ns) * per_frame, window.x, window.y, renderer.m_internal_width,
-                    renderer.m_internal_height, route().size(), m_options.frames_per_stop, m_options.warm_up);
+                    renderer.m_internal_height, stops().size(), m_options.frames_per_stop, m_options.warm_up);
 
         Times accounted;
         for (const Bucket& bucket : buckets()) {
@@ -320,8 +377,8 @@ private:
                     g_foreign_samples > 0 ? "; scopes of other threads ignored" : "");
 
         if (!m_options.detail) return;
-        for (std::size_t i = 0; i < route().size(); ++i) {
-            std::printf("  stop %-22s %7.1f frames/s\n", route()[i].name,
+        for (std::size_t i = 0; i < stops().size(); ++i) {
+            std::printf("  stop %-22s %7.1f frames/s\n", stops()[i].name,
                         m_options.frames_per_stop * 1e9 / double(m_stop_wall_ns[i]));
         }
         std::vector<std::pair<std::string, Times>> sorted(totals.begin(), totals.end());

@@ -2,6 +2,7 @@
 
 #include "collision/bullet_conversions.h"
 #include "collision/collision_contact.h"
+#include "collision/inert_pairs.h"
 #include "kel/core/profile.h"
 #include "kel/core/require.h"
 #include "kel/ecs/components.h"
@@ -23,7 +24,9 @@ CollisionWorld::CollisionWorld()
     : m_configuration(std::make_unique<btDefaultCollisionConfiguration>()),
       m_dispatcher(std::make_unique<btCollisionDispatcher>(m_configuration.get())),
       m_broadphase(std::make_unique<btDbvtBroadphase>()),
-      m_world(std::make_unique<btCollisionWorld>(m_dispatcher.get(), m_broadphase.get(), m_configuration.get())) {}
+      m_world(std::make_unique<btCollisionWorld>(m_dispatcher.get(), m_broadphase.get(), m_configuration.get())) {
+    m_dispatcher->setNearCallback(near_callback_skipping_inert_pairs);
+}
 
 CollisionWorld::~CollisionWorld() {
     btCollisionObjectArray& objects = m_world->getCollisionObjectArray();
@@ -53,9 +56,11 @@ void CollisionWorld::tick(float dt, entt::registry& registry) {
     KEL_PROFILE_FUNCTION();
     for (const entt::entity entity : registry.view<TransformComponent, CollisionComponent>()) {
         const TransformComponent& transform = registry.get<TransformComponent>(entity);
-        btCollisionObject* object = registry.get<CollisionComponent>(entity).collision_object;
+        const CollisionComponent& component = registry.get<CollisionComponent>(entity);
+        btCollisionObject* object = component.collision_object;
         if (object != nullptr) {
             object->setWorldTransform(to_bullet_transform(transform.rotation, transform.position));
+            mark_contact_role(*object, component);
         }
     }
 

@@ -84,24 +84,27 @@ btCollisionObject* build_polygon_collision(const std::vector<std::vector<Vertex>
     return new CollisionObject(std::move(compound));
 }
 
-btCollisionObject* CollisionWorld::build_map_collision(const BspResource& map) {
-    if (map.m_num_models == 0) return build_polygon_collision({});
-    std::vector<float> positions;
-    positions.reserve(map.m_vertices.size() * 3);
-    for (const bsp::Vertex& v : map.m_vertices) positions.insert(positions.end(), {v.x, v.y, v.z});
+MapCollisionTriangles map_collision_triangles(const BspResource& map) {
+    MapCollisionTriangles out;
+    if (map.m_num_models == 0) return out;
+    out.positions.reserve(map.m_vertices.size() * 3);
+    for (const bsp::Vertex& v : map.m_vertices) out.positions.insert(out.positions.end(), {v.x, v.y, v.z});
 
     const bsp::Model& world = map.m_models[0];
-    std::vector<int> indices;
-    indices.reserve(std::size_t(world.face_count) * 6);
+    out.indices.reserve(std::size_t(world.face_count) * 6);
     std::vector<std::uint32_t> corners;
-    int skipped = 0;
     for (std::int32_t f = world.first_face; f < world.first_face + world.face_count; ++f) {
-        if (!append_face_fan(map, map.m_faces[std::size_t(f)], corners, indices)) ++skipped;
+        if (!append_face_fan(map, map.m_faces[std::size_t(f)], corners, out.indices)) ++out.skipped_faces;
     }
-    if (skipped > 0) {
-        log_format(LOG_WARNING, "map collision: %d degenerate face polygon(s) left out", skipped);
+    if (out.skipped_faces > 0) {
+        log_format(LOG_WARNING, "map collision: %d degenerate face polygon(s) left out", out.skipped_faces);
     }
-    return build_triangle_mesh_collision(std::move(positions), std::move(indices));
+    return out;
+}
+
+btCollisionObject* CollisionWorld::build_map_collision(const BspResource& map) {
+    MapCollisionTriangles triangles = map_collision_triangles(map);
+    return build_triangle_mesh_collision(std::move(triangles.positions), std::move(triangles.indices));
 }
 
 }  // namespace kel

@@ -19,7 +19,7 @@ void Renderer::prepare_map_culling(const BspResource& map) {
     build_map_cull_tree(map, path ? *path : std::string("map"), m_map_cull_tree);
     glCreateBuffers(1, &m_map_index_buffer);
     glVertexArrayElementBuffer(m_map_geometry.vertex_array, m_map_index_buffer);
-    m_map_draw_indices.assign(m_map_draws.size(), {});
+    m_map_draw_index_ends.assign(m_map_draws.size(), 0);
     m_map_view_key = {};
 }
 
@@ -30,7 +30,7 @@ void Renderer::clear_map_culling() {
     m_map_visible = VisibleSet{};
     m_map_face_ranges.clear();
     m_map_visible_draws.clear();
-    m_map_draw_indices.clear();
+    m_map_draw_index_ends.clear();
     m_map_indices.clear();
     m_map_visible_face_count = 0;
     m_map_view_key = {};
@@ -51,27 +51,42 @@ void Renderer::update_map_visibility() {
     collect_visible_faces(m_map_cull_tree, camera, m_cull_map ? &m_map_frustum : nullptr, m_map_visible);
 
     // Draws may have been dropped since the upload (a benchmark that skips the map).
-    const std::size_t draws = std::min(m_map_draw_indices.size(), m_map_draws.size());
-    for (std::vector<std::uint32_t>& list : m_map_draw_indices) list.clear();
+    const std::size_t draws = std::min(m_map_draw_index_ends.size(), m_map_draws.size());
+    const auto drawn_range = [&](std::uint32_t face) -> const MapFaceRange* {
+        if (face >= m_map_face_ranges.size()) return nullptr;
+        const MapFaceRange& range = m_map_face_ranges[face];
+        return range.draw >= 0 && std::size_t(range.draw) < draws ? &range : nullptr;
+    };
+    // One index list per draw, the lists one after another in draw order, each face's
+    // vertices in the walk's order: sized by a first pass, then written in place.
+    std::vector<std::uint32_t>& ends = m_map_draw_index_ends;
+    std::fill(ends.begin(), ends.end(), 0u);
     m_map_visible_face_count = 0;
     for (const std::uint32_t face : m_map_visible.faces) {
-        if (face >= m_map_face_ranges.size()) continue;
-        const MapFaceRange& range = m_map_face_ranges[face];
-        if (range.draw < 0 || std::size_t(range.draw) >= draws) continue;
-        std::vector<std::uint32_t>& list = m_map_draw_indices[std::size_t(range.draw)];
-        for (std::int32_t v = 0; v < range.vertex_count; ++v) list.push_back(std::uint32_t(range.first_vertex + v));
-        ++m_map_visible_face_count;
+        if (const MapFaceRange* range = drawn_range(face)) {
+            ends[std::size_t(range->draw)] += std::uint32_t(range->vertex_count);
+            ++m_map_visible_face_count;
+        }
     }
-    m_map_indices.clear();
+    std::uint32_t total = 0;
+    for (std::size_t d = 0; d < draws; ++d) total = (ends[d] += total);  // where each list ends
+    m_map_indices.resize(total);
     m_map_visible_draws.clear();
     for (std::size_t d = 0; d < draws; ++d) {
-        const std::vector<std::uint32_t>& list = m_map_draw_indices[d];
-        if (list.empty()) continue;
+        const std::uint32_t start = d == 0 ? 0u : ends[d - 1];
+        if (ends[d] == start) continue;
         MapDraw draw = m_map_draws[d];
-        draw.first_vertex = std::int32_t(m_map_indices.size());
-        draw.vertex_count = std::int32_t(list.size());
+        draw.first_vertex = std::int32_t(start);
+        draw.vertex_count = std::int32_t(ends[d] - start);
         m_map_visible_draws.push_back(draw);
-        m_map_indices.insert(m_map_indices.end(), list.begin(), list.end());
+    }
+    // Each list's start, moved on as its faces are written.
+    for (std::size_t d = draws; d-- > 0;) ends[d] = d == 0 ? 0u : ends[d - 1];
+    for (const std::uint32_t face : m_map_visible.faces) {
+        if (const MapFaceRange* range = drawn_range(face)) {
+            std::uint32_t& next = ends[std::size_t(range->draw)];
+            for (std::int32_t v = 0; v < range->vertex_count; ++v) m_map_indices[next++] = std::uint32_t(range->first_vertex + v);
+        }
     }
     glNamedBufferData(m_map_index_buffer, GLsizeiptr(m_map_indices.size() * sizeof(std::uint32_t)),
                       m_map_indices.data(), GL_DYNAMIC_DRAW);
@@ -94,6 +109,16 @@ bool Renderer::mesh_may_be_seen(ResourceHandle mesh, const glm::mat4& model) con
 bool Renderer::light_may_be_seen(const GpuPointLight& light) const {
     const glm::vec3 reach(std::max(light.colour_range.w, 0.0f));
     return box_may_be_seen(light.position - reach, light.position + reach);
+}
+
+void Renderer::drop_unseen_lights() {
+    KEL_PROFILE_SCOPE("CullLights");
+    const auto unseen = std::remove_if(m_point_lights.begin(), m_point_lights.end(), [this](const GpuPointLight& light) {
+        if (light_may_be_seen(light)) return false;
+        if (light.shadow_index >= 0.0f) ++m_skipped_shadow_maps;  // its shadow map is not drawn either
+        return true;
+    });
+    m_point_lights.erase(unseen, m_point_lights.end());
 }
 
 }  // namespace kel

@@ -49,10 +49,26 @@ const LightmapRecord* find_lightmap_record(const BspResource& map, std::int32_t 
     return it != map.m_lightmaps.end() && it->face_index == face ? &*it : nullptr;
 }
 
-GpuMesh upload_map_vertices(const std::vector<MapVertex>& vertices) {
+// The map buffer of `count` vertices, filled in place by `fill` (through a mapping of the
+// buffer where the driver gives one, so that the vertices are written once).
+template <class Fill>
+GpuMesh upload_map_vertices(std::size_t count, Fill fill) {
     GpuMesh gpu;
+    const GLsizeiptr bytes = GLsizeiptr(count * sizeof(MapVertex));
     glCreateBuffers(1, &gpu.buffer);
-    glNamedBufferData(gpu.buffer, GLsizeiptr(vertices.size() * sizeof(MapVertex)), vertices.data(), GL_STATIC_DRAW);
+    glNamedBufferData(gpu.buffer, bytes, nullptr, GL_STATIC_DRAW);
+    if (count > 0) {
+        void* mapped = glMapNamedBufferRange(gpu.buffer, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        if (mapped) {
+            fill(static_cast<MapVertex*>(mapped));
+            if (!glUnmapNamedBuffer(gpu.buffer)) mapped = nullptr;  // contents lost: write them again
+        }
+        if (!mapped) {
+            std::vector<MapVertex> vertices(count);
+            fill(vertices.data());
+            glNamedBufferSubData(gpu.buffer, 0, bytes, vertices.data());
+        }
+    }
     glCreateVertexArrays(1, &gpu.vertex_array);
     const GLuint vao = gpu.vertex_array;
     glVertexArrayVertexBuffer(vao, 0, gpu.buffer, 0, sizeof(MapVertex));
@@ -169,10 +185,12 @@ void Renderer::upload_map_geometry(const BspResource& map) {
     m_map_lightmap_atlas_size = layout.size;
 
     // One group of vertices per surface texture, kind of surface and number of
-    // light styles (one, or more), in the order they first appear.
+    // light styles (one, or more), in the order they first appear; within a group,
+    // faces in file order. A first walk places every face in its group, the second
+    // writes the vertices straight to their places in the buffer.
     const GLuint missing = texture_name(m_missing_texture.id);
-    std::vector<std::vector<MapVertex>> groups;
     std::vector<MapDraw> group_draws;
+    std::vector<std::int32_t> group_sizes;
     std::map<std::tuple<GLuint, bool, MapSurface>, std::size_t> group_of_key;
     m_map_face_ranges.assign(map.m_num_faces, MapFaceRange{});
     // The kind of surface of each texture slot, from its name.
@@ -181,18 +199,29 @@ void Renderer::upload_map_geometry(const BspResource& map) {
         slot_surfaces[slot] = map_surface_of(map.texture_name(slot));
     }
 
+    // What a face's vertices carry besides their own position, normal and uv.
+    struct FaceLight {
+        std::int32_t face;
+        glm::vec4 transform;
+        std::uint16_t rect[4];
+        const std::uint8_t* styles;
+    };
+    std::vector<FaceLight> placed_faces;
+    Polygon polygon;
+    std::vector<Vertex> triangles;
+    const auto face_triangles = [&](std::int32_t face) {
+        face_polygon(map, face, polygon);
+        triangles.clear();
+        if (polygon.size() >= 3) triangulate_polygon(polygon, triangles);
+    };
+
     if (map.m_num_models > 0) {
         const bsp::Model& world = map.m_models[0];
-        const std::vector<Polygon> polygons = model_polygons(map, 0);
-        std::size_t next_polygon = 0;
-        std::vector<Vertex> triangles;
-        // Faces of at least two edges, as the polygon list keeps them.
-        for (std::int32_t i = 0; i < world.face_count && next_polygon < polygons.size(); ++i) {
+        placed_faces.reserve(std::size_t(std::max(world.face_count, 0)));
+        for (std::int32_t i = 0; i < world.face_count; ++i) {
             const std::int32_t face = world.first_face + i;
             if (map.m_faces[face].edge_count < 2) continue;
-            const Polygon& polygon = polygons[next_polygon++];
-            triangles.clear();
-            triangulate_polygon(polygon, triangles);
+            face_triangles(face);
             if (triangles.empty()) continue;
 
             const std::uint32_t slot = std::uint32_t(std::max(triangles.front().texture_index, 0));
@@ -222,20 +251,19 @@ void Renderer::upload_map_geometry(const BspResource& map) {
             if (rect.z > 0) vertex_rect = rect;
 
             const bool one_style = styles[1] == 255 && styles[2] == 255 && styles[3] == 255;
-            auto [it, added] = group_of_key.try_emplace({texture, one_style, surface}, groups.size());
+            auto [it, added] = group_of_key.try_emplace({texture, one_style, surface}, group_draws.size());
             if (added) {
-                groups.emplace_back();
                 group_draws.push_back({texture, 0, 0, one_style, surface});
+                group_sizes.push_back(0);
             }
-            std::vector<MapVertex>& group = groups[it->second];
-            m_map_face_ranges[std::size_t(face)] = {std::int32_t(it->second), std::int32_t(group.size()),
+            std::int32_t& group_size = group_sizes[it->second];
+            m_map_face_ranges[std::size_t(face)] = {std::int32_t(it->second), group_size,
                                                     std::int32_t(triangles.size())};
-            for (const Vertex& v : triangles) {
-                group.push_back({v.position, v.normal, v.uv, transform,
-                                 {std::uint16_t(vertex_rect.x), std::uint16_t(vertex_rect.y),
-                                  std::uint16_t(vertex_rect.z), std::uint16_t(vertex_rect.w)},
-                                 {styles[0], styles[1], styles[2], styles[3]}});
-            }
+            group_size += std::int32_t(triangles.size());
+            placed_faces.push_back({face, transform,
+                                    {std::uint16_t(vertex_rect.x), std::uint16_t(vertex_rect.y),
+                                     std::uint16_t(vertex_rect.z), std::uint16_t(vertex_rect.w)},
+                                    styles});
             m_map_polygon_textures.push_back(texture);
             m_map_polygon_lightmap_rects.push_back(rect);
             m_map_polygon_vertex_counts.push_back(triangles.size());
@@ -244,19 +272,19 @@ void Renderer::upload_map_geometry(const BspResource& map) {
 
     // Lit faces draw first, then liquids, the sky last: most of the sky's faces
     // lie behind walls drawn before it, whose depth hides them for nothing.
-    std::vector<std::size_t> order(groups.size());
+    std::vector<std::size_t> order(group_draws.size());
     for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return group_draws[a].surface < group_draws[b].surface; });
-    std::vector<std::int32_t> draw_of_group(groups.size());
-    std::vector<MapVertex> vertices;
+    std::vector<std::int32_t> draw_of_group(group_draws.size());
+    std::size_t vertex_count = 0;
     for (const std::size_t g : order) {
         draw_of_group[g] = std::int32_t(m_map_draws.size());
         MapDraw draw = group_draws[g];
-        draw.first_vertex = std::int32_t(vertices.size());
-        draw.vertex_count = std::int32_t(groups[g].size());
+        draw.first_vertex = std::int32_t(vertex_count);
+        draw.vertex_count = group_sizes[g];
         m_map_draws.push_back(draw);
-        vertices.insert(vertices.end(), groups[g].begin(), groups[g].end());
+        vertex_count += std::size_t(group_sizes[g]);
     }
     // Face ranges so far count from the start of their group's run.
     for (MapFaceRange& range : m_map_face_ranges) {
@@ -264,8 +292,17 @@ void Renderer::upload_map_geometry(const BspResource& map) {
         range.draw = draw_of_group[std::size_t(range.draw)];
         range.first_vertex += m_map_draws[std::size_t(range.draw)].first_vertex;
     }
-    m_map_vertex_count = vertices.size();
-    m_map_geometry = upload_map_vertices(vertices);
+    m_map_vertex_count = vertex_count;
+    m_map_geometry = upload_map_vertices(vertex_count, [&](MapVertex* out) {
+        for (const FaceLight& f : placed_faces) {
+            face_triangles(f.face);
+            MapVertex* at = out + m_map_face_ranges[std::size_t(f.face)].first_vertex;
+            for (const Vertex& v : triangles) {
+                *at++ = {v.position, v.normal, v.uv, f.transform, {f.rect[0], f.rect[1], f.rect[2], f.rect[3]},
+                         {f.styles[0], f.styles[1], f.styles[2], f.styles[3]}};
+            }
+        }
+    });
 }
 
 }  // namespace kel

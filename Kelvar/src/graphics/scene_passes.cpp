@@ -48,6 +48,10 @@ void Renderer::tick(float dt) {
     make_context_current();
     m_light_style_time += double(dt);
     m_frame_uniforms_data->style_constants = packed_light_styles(m_light_style_time);
+    m_skipped_draws = 0;
+    m_skipped_shadow_maps = 0;
+    update_map_visibility();
+    drop_unseen_lights();
     const SurfaceMotion motion = surface_motion(m_light_style_time);
     m_frame_uniforms_data->sky_far_scroll = motion.sky_far_scroll;
     m_frame_uniforms_data->sky_near_scroll = motion.sky_near_scroll;
@@ -58,9 +62,6 @@ void Renderer::tick(float dt) {
                     m_point_lights.size() * sizeof(GpuPointLight));
     }
 
-    m_skipped_draws = 0;
-    m_skipped_shadow_maps = 0;
-    update_map_visibility();
     shadow_pass();
     frame_setup();
     debug_line_pass();

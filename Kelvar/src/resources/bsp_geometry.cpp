@@ -24,28 +24,6 @@ Vertex make_vertex(const bsp::Vertex& p, const bsp::TexInfo& info, glm::vec2 siz
     return v;
 }
 
-Polygon face_polygon(const BspResource& map, const bsp::Face& face) {
-    const bsp::TexInfo& info = map.m_texture_info[face.texinfo];
-    const glm::vec2 raw = map.texture_size(info.texture);
-    const glm::vec2 size(usable_size(raw.x), usable_size(raw.y));
-    Polygon polygon;
-    polygon.reserve(std::size_t(face.edge_count) * 2);
-    for (std::int32_t j = 0; j < face.edge_count; ++j) {
-        const std::int32_t e = map.m_ledges[face.first_edge + std::int64_t(j)];
-        const bsp::Edge& edge = map.m_edges[e < 0 ? -std::int64_t(e) : e];
-        const Vertex p0 = make_vertex(map.m_vertices[edge.v[0]], info, size);
-        const Vertex p1 = make_vertex(map.m_vertices[edge.v[1]], info, size);
-        if (e > 0) {
-            polygon.push_back(p0);
-            polygon.push_back(p1);
-        } else {
-            polygon.push_back(p1);
-            polygon.push_back(p0);
-        }
-    }
-    return polygon;
-}
-
 // Records are kept in face order.
 bool has_lightmap_record(const BspResource& map, std::int32_t face) {
     const auto it = std::lower_bound(
@@ -57,19 +35,37 @@ bool has_lightmap_record(const BspResource& map, std::int32_t face) {
 template <class Visit>
 void for_each_model_polygon(const BspResource& map, std::uint64_t model_index, Visit visit) {
     const bsp::Model& model = map.m_models[model_index];
+    Polygon polygon;
     for (std::int32_t i = 0; i < model.face_count; ++i) {
         const std::int32_t f = model.first_face + i;
-        Polygon polygon = face_polygon(map, map.m_faces[f]);
+        face_polygon(map, f, polygon);
         if (polygon.size() >= 3) visit(f, polygon);
     }
 }
 
 }  // namespace
 
+void face_polygon(const BspResource& map, std::int32_t face_index, Polygon& polygon) {
+    const bsp::Face& face = map.m_faces[face_index];
+    const bsp::TexInfo& info = map.m_texture_info[face.texinfo];
+    const glm::vec2 raw = map.texture_size(info.texture);
+    const glm::vec2 size(usable_size(raw.x), usable_size(raw.y));
+    // Sized once and written by index: this runs for every face of maps of any size.
+    polygon.resize(std::size_t(std::max(face.edge_count, 0)) * 2);
+    for (std::int32_t j = 0; j < face.edge_count; ++j) {
+        const std::int32_t e = map.m_ledges[face.first_edge + std::int64_t(j)];
+        const bsp::Edge& edge = map.m_edges[e < 0 ? -std::int64_t(e) : e];
+        const Vertex p0 = make_vertex(map.m_vertices[edge.v[0]], info, size);
+        const Vertex p1 = make_vertex(map.m_vertices[edge.v[1]], info, size);
+        polygon[2 * std::size_t(j)] = e > 0 ? p0 : p1;
+        polygon[2 * std::size_t(j) + 1] = e > 0 ? p1 : p0;
+    }
+}
+
 std::vector<Polygon> model_polygons(const BspResource& map, std::uint64_t model_index) {
     std::vector<Polygon> polygons;
     for_each_model_polygon(map, model_index,
-                           [&](std::int32_t, Polygon& polygon) { polygons.push_back(std::move(polygon)); });
+                           [&](std::int32_t, const Polygon& polygon) { polygons.push_back(polygon); });
     return polygons;
 }
 
@@ -77,6 +73,9 @@ void triangulate_polygon(const Polygon& polygon, std::vector<Vertex>& triangles)
     const std::size_t n = polygon.size();
     if (n < 4) return;
     const Vertex& a = polygon[0];
+    // At most three vertices per fan triangle, written by index; the unused tail goes at the end.
+    std::size_t out = triangles.size();
+    triangles.resize(out + (n / 2 - 1) * 3);
     for (std::size_t k = 1; 2 * k + 2 <= n; ++k) {
         const Vertex& b = polygon[2 * k];
         const Vertex& c = polygon[2 * k + 1];
@@ -85,12 +84,13 @@ void triangulate_polygon(const Polygon& polygon, std::vector<Vertex>& triangles)
         if (length > -1.1920929e-7f && length < 1.1920929e-7f) continue;
         const glm::vec3 normal = raw / length;
         for (const Vertex* corner : {&a, &c, &b}) {
-            Vertex v = *corner;
+            Vertex& v = triangles[out++];
+            v = *corner;
             v.normal = normal;
             v.texture_index = a.texture_index;
-            triangles.push_back(v);
         }
     }
+    triangles.resize(out);
 }
 
 std::vector<Vertex> model_triangles(const BspResource& map, std::uint64_t model_index) {

@@ -1,5 +1,6 @@
-// The whole map load: read the file, then build the brush-model meshes, the
-// texture archives with their textures and the lightmap textures. Everything that
+// The whole map load: read the file, then build the brush-model meshes and the
+// texture archives with their textures. The lightmaps stay records of the map (the
+// renderer packs them into one atlas), not resources of their own. Everything that
 // can fail is done before the first sub-resource is registered, so a failed load
 // leaves nothing behind in the manager.
 #include <cinttypes>
@@ -51,11 +52,6 @@ public:
         m_items.push_back({handle, resource, name, parent});
         if (handle_out) *handle_out = handle;
         return true;
-    }
-
-    void reserve(std::size_t additional) {
-        m_items.reserve(m_items.size() + additional);
-        m_handles.reserve(m_handles.size() + additional);
     }
 
     bool is_pending(ResourceHandle handle) const { return m_handles.count(handle.value()) != 0; }
@@ -184,38 +180,6 @@ bool build_textures(BspResource& map, ResourceHandle map_handle,
     return true;
 }
 
-// Handles are 32-bit hashes of the names, so among the hundreds of thousands of lightmaps of
-// a large map a few names collide. Such a lightmap keeps its record (which the renderer draws
-// from) and goes without a texture resource of its own, rather than failing the map.
-bool build_lightmap_textures(BspResource& map, const std::string& path, ResourceHandle map_handle,
-                             ResourceManager& manager, PendingRegistrations& pending) {
-    std::size_t collisions = 0;
-    pending.reserve(map.m_lightmaps.size());
-    for (std::size_t n = 0; n < map.m_lightmaps.size(); ++n) {
-        LightmapRecord& record = map.m_lightmaps[n];
-        const std::string name = path + "lightmap" + std::to_string(n);
-        const ResourceHandle handle = make_resource_handle(name, ResourceType::Texture);
-        if (pending.is_pending(handle) || manager.is_loaded(handle)) {
-            ++collisions;
-            continue;
-        }
-        TextureResource* texture = arena_new<TextureResource>();
-        if (texture) {
-            texture->width = record.width;
-            texture->height = record.height;
-            texture->channels = record.channels;
-            texture->pixels = record.pixels.data();
-        }
-        if (!pending.add(name, ResourceType::Texture, texture, map_handle, &map.m_lightmap_textures[record.face_index]))
-            return false;
-    }
-    if (collisions > 0) {
-        log_format(LOG_WARNING, "[%s] %zu lightmap texture name(s) share a handle with another resource; "
-                   "those faces keep their lightmap records only", path.c_str(), collisions);
-    }
-    return true;
-}
-
 }  // namespace
 
 Resource* load_bsp_resource(ResourceManager& manager, const std::string& path) {
@@ -234,8 +198,7 @@ Resource* load_bsp_resource(ResourceManager& manager, const std::string& path) {
         std::vector<bsp_entity_t> entities;  // checked now so a broken text fails this load
         ok = build_brush_models(*map, path, map_handle, pending) &&
              parse_entity_text(map->m_entities.data(), map->m_entities.size(), path, *map, entities) &&
-             build_textures(*map, map_handle, archive_paths_of_map(path, wad_value), manager, pending) &&
-             build_lightmap_textures(*map, path, map_handle, manager, pending);
+             build_textures(*map, map_handle, archive_paths_of_map(path, wad_value), manager, pending);
         if (ok) pending.register_all();
     }
     if (!ok) {

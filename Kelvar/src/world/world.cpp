@@ -90,16 +90,20 @@ bool World::map_file_loads(const std::string& path) const {
 }
 
 bool World::load_map(const std::string& path) {
+    // A build not taken may still read nothing of a map, but it is of no use now.
+    m_map_collision_build.discard();
     const bool was_loaded = m_resource_manager->is_loaded(path, ResourceType::Bsp);
     ResourceHandle handle;
     bool running_map_lost = false;
     if (was_loaded) {
         // Loading the same map again reads it from disk, so a recompiled map takes effect.
         if (map_file_loads(path)) {
+            KEL_PROFILE_SCOPE("MapLoad: read");
             handle = m_resource_manager->reload_resource(make_resource_handle(path, ResourceType::Bsp));
             running_map_lost = !handle.is_valid();
         }
     } else {
+        KEL_PROFILE_SCOPE("MapLoad: read");
         handle = m_resource_manager->load(path, ResourceType::Bsp);
     }
     if (!handle.is_valid()) {
@@ -109,7 +113,15 @@ bool World::load_map(const std::string& path) {
         if (running_map_lost) forget_map();
         return false;
     }
-    upload(handle);
+    {
+        // Copies the triangles out, then builds on a worker while the upload runs here.
+        KEL_PROFILE_SCOPE("MapLoad: collision");
+        m_map_collision_build.start(handle, *m_resource_manager->get<BspResource>(handle));
+    }
+    {
+        KEL_PROFILE_SCOPE("MapLoad: upload");
+        upload(handle);
+    }
 
     const ResourceHandle previous = m_map.m_map_handle;
     if (previous.is_valid() && previous != handle && m_resource_manager->is_loaded(previous)) {
@@ -162,17 +174,22 @@ void World::start_map() {
     const BspResource& map = *m_resource_manager->get<BspResource>(map_handle);
     Entity map_entity = create_entity("map");
     if (!m_registry.any_of<CollisionComponent>(map_entity)) {
-        map_entity.add_component<CollisionComponent>(m_collision_world.build_map_collision(map),
-                                                     CollisionCallback{}, kel::CollisionMotion::Fixed, true);
+        KEL_PROFILE_SCOPE("MapLoad: collision");
+        btCollisionObject* collision = m_map_collision_build.take(map_handle);
+        if (collision == nullptr) collision = m_collision_world.build_map_collision(map);
+        map_entity.add_component<CollisionComponent>(collision, CollisionCallback{}, kel::CollisionMotion::Fixed, true);
     }
 
-    m_map.parse_entities(current_map_path(), map);
+    {
+        KEL_PROFILE_SCOPE("MapLoad: entities");
+        m_map.parse_entities(current_map_path(), map);
 
-    KEL_REQUIRE(m_game_begin_play != nullptr);
-    KEL_REQUIRE(m_game_user != nullptr);
-    m_game_begin_play(*m_game_user);
+        KEL_REQUIRE(m_game_begin_play != nullptr);
+        KEL_REQUIRE(m_game_user != nullptr);
+        m_game_begin_play(*m_game_user);
 
-    m_map.spawn_entities(*this);
+        m_map.spawn_entities(*this);
+    }
 
     add_default_camera_if_none();
 }

@@ -63,6 +63,50 @@ TEST(CollisionCallbacks, BothEntitiesHearEveryContactPointWithMirroredFields) {
 constexpr CollisionMotion kFixed = CollisionMotion::Fixed;
 constexpr CollisionMotion kMovable = CollisionMotion::Movable;
 
+// Pairs whose contacts can change nothing (no callback on either side, nothing to push)
+// are left out of the contact search; whether a pair is such is decided afresh every step,
+// since games give callbacks after the component exists and take them away again.
+TEST(CollisionCallbacks, ACallbackGivenOrTakenBetweenStepsCountsFromTheNextStep) {
+    struct Case {
+        const char* name;
+        CollisionMotion other_motion;
+        bool other_solid;
+    };
+    const Case cases[] = {
+        {"fixed solid beside fixed solid", kFixed, true},
+        {"fixed beside fixed, not solid", kFixed, false},
+        {"movable, not solid, beside fixed", kMovable, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollisionScene scene;
+        std::vector<CollisionData> heard;
+        add_box(scene, {0, 0, 0}, 10.0f, kFixed, true);
+        const entt::entity listener = add_box(scene, {18, 0, 0}, 10.0f, c.other_motion, c.other_solid);
+        const auto listen = [&](bool on) {
+            scene.registry.get<CollisionComponent>(listener).callback =
+                on ? CollisionCallback([&](CollisionData data) { heard.push_back(data); }) : CollisionCallback{};
+        };
+
+        scene.collision_step(0.016f);
+        listen(true);
+        scene.collision_step(0.016f);
+        ASSERT_FALSE(heard.empty());
+        for (const CollisionData& data : heard) EXPECT_NEAR(data.distance, -2.0f, 1e-3f);
+
+        listen(false);
+        scene.collision_step(0.016f);
+        // Moved while nobody listened: the next contacts are found afresh, none is left over.
+        scene.registry.get<TransformComponent>(listener).position.x = 19.0f;
+        scene.collision_step(0.016f);
+        heard.clear();
+        listen(true);
+        scene.collision_step(0.016f);
+        ASSERT_FALSE(heard.empty());
+        for (const CollisionData& data : heard) EXPECT_NEAR(data.distance, -1.0f, 1e-3f);
+    }
+}
+
 struct ResponseCase {
     const char* name;
     CollisionMotion a_movable;

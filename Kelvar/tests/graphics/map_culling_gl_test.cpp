@@ -169,6 +169,8 @@ protected:
         double culled_faces = 0, all_faces = 0;
         // Mesh draws and shadow maps skipped, culled and not.
         std::uint64_t culled_skips = 0, all_skips = 0;
+        // Point lights the frame's pixels loop over, culled and not.
+        std::uint64_t culled_lights = 0, all_lights = 0;
     };
 
     static bool is_background(const test::Rgba& p) { return p.r == 0 && p.g == 255 && p.b == 255; }
@@ -201,9 +203,11 @@ protected:
             const auto culled = render(view, true, extras);
             const std::uint64_t culled_faces = renderer->m_map_faces_drawn;
             c.culled_skips += renderer->m_skipped_draws + renderer->m_skipped_shadow_maps;
+            c.culled_lights += renderer->m_point_lights.size();
             const auto all = render(view, false, extras);
             const std::uint64_t all_faces = renderer->m_map_faces_drawn;
             c.all_skips += renderer->m_skipped_draws + renderer->m_skipped_shadow_maps;
+            c.all_lights += renderer->m_point_lights.size();
             ++c.views;
             c.culled_faces += double(culled_faces);
             c.all_faces += double(all_faces);
@@ -276,6 +280,9 @@ TEST_F(MapCullingGl, CompiledRoomsLookTheSameCulledFromEveryPlace) {
     // Meshes in other rooms and the shadow maps of lights there are skipped too.
     EXPECT_GT(c.culled_skips, 0u);
     EXPECT_EQ(c.all_skips, 0u);
+    // Lights that reach no visible leaf leave the frame (the pictures above stay the same).
+    EXPECT_EQ(c.all_lights, views.size() * extras.size());
+    EXPECT_LT(c.culled_lights, c.all_lights);
 }
 
 // The public maps, from a hundred places each inside them (chosen by a fixed

@@ -5,7 +5,6 @@
 #include "kel/resources/bsp_resource.h"
 #include "kel/resources/mesh_resource.h"
 #include "kel/resources/resource_manager.h"
-#include "kel/resources/texture_resource.h"
 #include "support/log_capture.h"
 #include "support/map_fixture.h"
 
@@ -125,12 +124,11 @@ TEST_F(BspGeometry, LightmapHoldsTheSampleGridAndTheOldBoxSize) {
     EXPECT_FLOAT_EQ(lm.x * r.width, 2.5f);
     EXPECT_FLOAT_EQ(lm.y * r.height, 1.5f);
 
-    const auto it = map->m_lightmap_textures.find(0);
-    ASSERT_NE(it, map->m_lightmap_textures.end());
-    EXPECT_EQ(it->second, make_resource_handle("g.bsplightmap0", ResourceType::Texture));
-    const TextureResource* texture = m_manager.get<TextureResource>(it->second);
-    EXPECT_EQ(texture->width, 4);
-    EXPECT_EQ(texture->pixels, r.pixels.data());
+    // The image stays a record of the map (the renderer packs the records into its atlas):
+    // no texture resource is made from it.
+    EXPECT_FALSE(m_manager.is_loaded("g.bsplightmap0", ResourceType::Texture));
+    for (ResourceHandle child : *m_manager.children_of(m_handle))
+        EXPECT_NE(child.resource_type(), ResourceType::Texture);
 }
 
 // Styles (5, 0, 32): each of the three 4 x 3 blocks goes to its own channel, in

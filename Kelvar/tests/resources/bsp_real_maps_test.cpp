@@ -97,7 +97,11 @@ TEST_P(RealMaps, LoadsWithItsLumpCountsCentredModelsAndEntities) {
     std::uint64_t lit = 0;
     for (std::uint64_t f = 0; f < map.m_num_faces; ++f) lit += map.m_faces[f].light_offset != -1;
     EXPECT_EQ(map.m_lightmaps.size(), lit);
-    EXPECT_EQ(map.m_lightmap_textures.size(), lit);
+    // Registered under the map: its brush-model meshes and its archives, nothing per lightmap.
+    for (ResourceHandle child : *manager.children_of(h)) {
+        EXPECT_TRUE(child.resource_type() == ResourceType::Mesh || child.resource_type() == ResourceType::Wad)
+            << child.id;
+    }
 }
 
 // The tool stores each face's samples (smax x tmax per style) one face after

@@ -80,7 +80,6 @@ std::vector<TextureInfo> textures_of(const kel::ResourceManager& manager, const 
 LightmapInfo lightmaps_of(const kel::BspResource& map) {
     LightmapInfo info;
     info.images = map.m_lightmaps.size();
-    info.textures = map.m_lightmap_textures.size();
     for (const kel::LightmapRecord& record : map.m_lightmaps) {
         info.texels += std::uint64_t(record.width) * std::uint64_t(record.height);
         if (std::int64_t(record.width) * record.height > std::int64_t(info.largest_width) * info.largest_height) {

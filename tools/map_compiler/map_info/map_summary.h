@@ -46,7 +46,6 @@ struct TextureInfo {
 
 struct LightmapInfo {
     std::size_t images = 0;
-    std::size_t textures = 0;
     std::uint64_t texels = 0;
     int largest_width = 0;
     int largest_height = 0;

@@ -70,7 +70,7 @@ void print_textures(std::ostream& out, const MapSummary& s) {
 
 void print_lightmaps(std::ostream& out, const MapSummary& s) {
     const LightmapInfo& l = s.lightmaps;
-    out << "lightmap images: " << l.images << " (" << l.textures << " textures), " << l.texels << " texels";
+    out << "lightmap images: " << l.images << ", " << l.texels << " texels";
     if (l.images) out << ", largest " << l.largest_width << " x " << l.largest_height;
     out << "\n";
 }

@@ -124,8 +124,7 @@ TEST(Bspinfo, SummarisesACompiledDoorMap) {
     size_t lit = 0;
     for (const kel::bsp::Face& f : data.faces) lit += f.light_offset != -1;
     ASSERT_GT(lit, 0u);
-    EXPECT_TRUE(has_line(out, "lightmap images: " + std::to_string(lit) + " \\(" + std::to_string(lit) +
-                                  " textures\\), [0-9]+ texels, largest [0-9]+ x [0-9]+"))
+    EXPECT_TRUE(has_line(out, "lightmap images: " + std::to_string(lit) + ", [0-9]+ texels, largest [0-9]+ x [0-9]+"))
         << out;
 
     // The door brush spans x 64..128, y 0..16, z 0..100.

@@ -122,6 +122,15 @@ private:
 // Polygons whose corners are not finite, or that span no area, are skipped.
 btCollisionObject* build_polygon_collision(const std::vector<std::vector<Vertex>>& polygons);
 
+// The triangles of the map's collision mesh (the world model's face fans), with a warning
+// logged for faces that give none. Building the mesh from them needs nothing else of the map.
+struct MapCollisionTriangles {
+    std::vector<float> positions;  // x, y, z of every map vertex
+    std::vector<int> indices;      // three per triangle
+    int skipped_faces = 0;
+};
+MapCollisionTriangles map_collision_triangles(const BspResource& map);
+
 // One static mesh shape over triangles (three indices each into x, y, z positions), in a new
 // collision object; an empty compound when there are none. The object owns the arrays.
 btCollisionObject* build_triangle_mesh_collision(std::vector<float> positions, std::vector<int> indices);

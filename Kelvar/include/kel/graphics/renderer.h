@@ -191,7 +191,7 @@ public:
     // (first_vertex: the first index), rebuilt only when the view changes.
     unsigned int m_map_index_buffer = 0;
     std::vector<MapDraw> m_map_visible_draws;
-    std::vector<std::vector<std::uint32_t>> m_map_draw_indices;
+    std::vector<std::uint32_t> m_map_draw_index_ends;  // per draw: where its list ends, then starts
     std::vector<std::uint32_t> m_map_indices;
     std::uint64_t m_map_visible_face_count = 0;
     // Faces the last frame's map pass drew; mesh draws, animated quads and
@@ -251,6 +251,9 @@ private:
     bool box_may_be_seen(const glm::vec3& mins, const glm::vec3& maxs) const;
     bool mesh_may_be_seen(ResourceHandle mesh, const glm::mat4& model) const;
     bool light_may_be_seen(const GpuPointLight& light) const;
+    // Leaves out of this frame's lights those that reach no visible leaf (they light no
+    // visible pixel), keeping the others in order, so no pixel loops over them.
+    void drop_unseen_lights();
     std::uint64_t mesh_vertex_count(ResourceHandle mesh) const;
     void scene_viewport() const;
 

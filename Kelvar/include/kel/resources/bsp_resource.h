@@ -1,9 +1,8 @@
 #pragma once
 // In-memory image of a compiled map (version 29 or BSP2, both held in the wide records):
 // one array per lump, as long as the file's lump, plus the resources derived from it
-// (brush-model meshes, textures, lightmaps).
+// (brush-model meshes, textures) and the lightmap images.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -81,9 +80,9 @@ public:
     std::uint64_t m_num_ledges = 0;
     std::uint64_t m_num_models = 0;
 
-    // One image per lit face, cut out of m_light_maps (the lighting lump) at load.
+    // One image per lit face, in face order, cut out of m_light_maps (the lighting lump) at
+    // load. The renderer packs them into its atlas; they are not registered as textures.
     std::vector<LightmapRecord> m_lightmaps;
-    std::map<std::int32_t, ResourceHandle> m_lightmap_textures;
 
     // Reads the file into the arrays, checks that every lump lies inside the file and
     // every cross-reference against its target's count, and builds the lightmap
@@ -101,6 +100,9 @@ using Polygon = std::vector<Vertex>;
 // Geometry of a loaded map (the model index must be below m_num_models).
 // One polygon per face with at least two edges: each edge's start and end point.
 std::vector<Polygon> model_polygons(const BspResource& map, std::uint64_t model_index);
+// The polygon of one face (any face index below m_num_faces), as model_polygons makes it,
+// written over `polygon` so that one buffer serves a whole walk over the faces.
+void face_polygon(const BspResource& map, std::int32_t face_index, Polygon& polygon);
 // Fan triangulation around the first entry, skipping degenerate triangles.
 void triangulate_polygon(const Polygon& polygon, std::vector<Vertex>& triangles);
 std::vector<Vertex> model_triangles(const BspResource& map, std::uint64_t model_index);

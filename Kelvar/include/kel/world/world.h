@@ -10,6 +10,7 @@
 #include "kel/ecs/entity_util.h"
 #include "kel/ecs/registry.h"
 #include "kel/resources/resource.h"
+#include "kel/world/background_map_collision.h"
 #include "kel/world/map.h"
 
 class btCollisionObject;
@@ -78,6 +79,9 @@ public:
     std::vector<std::unique_ptr<btCollisionObject>> m_pending_deletes;
 
 private:
+    // Started by load_map, taken by the start_map that follows it.
+    BackgroundMapCollision m_map_collision_build;
+
     void on_camera_constructed(entt::registry& registry, entt::entity entity);
     void on_camera_destroyed(entt::registry& registry, entt::entity entity);
     void on_collision_constructed(entt::registry& registry, entt::entity entity);
