@@ -14,7 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(bsp wad entities obj image gltf audio ini map light portals save)
+[ ${#targets[@]} -gt 0 ] || targets=(bsp wad entities obj image gltf audio ini map light portals save progress)
 
 bash "$root/scripts/install-deps.sh"
 if ! command -v clang++ >/dev/null; then

@@ -1,8 +1,10 @@
-// Game readers: quick save files. An accepted save must write out to a text that reads
-// back accepted and the same, so that a save never turns into one the game refuses.
+// Game readers: quick save files and the campaign's progress file. An accepted file must
+// write out to a text that reads back accepted and the same, so that a save never turns into
+// one the game refuses.
 #include <cstdlib>
 #include <string>
 
+#include "saves/progress_record.h"
 #include "saves/quick_save_file.h"
 #include "targets.h"
 
@@ -53,11 +55,37 @@ bool run_save(const Bytes& input, const Context&) {
     return true;
 }
 
+// Progress with a kit carried, one entered empty-handed, and a cut one.
+std::vector<Seed> progress_seeds(const Context&) {
+    vorn::CampaignProgress carried{"depot.bsp", vorn::CarriedKit{}};
+    carried.kit->armor = 35;
+    carried.kit->gun_count = 2;
+    carried.kit->guns[0] = {0, 12};
+    carried.kit->guns[1] = {1, 3};
+    carried.kit->current_gun = 1;
+    const std::string text = vorn::progress_text(carried);
+    return {{"carried.sav", bytes_of(text)},
+            {"empty_handed.sav", bytes_of(vorn::progress_text({"yard.bsp", std::nullopt}))},
+            {"cut.sav", bytes_of(text.substr(0, text.size() / 2))}};
+}
+
+bool run_progress(const Bytes& input, const Context&) {
+    const std::string text(input.begin(), input.end());
+    std::string error;
+    const std::optional<vorn::CampaignProgress> progress = vorn::read_progress_text(text, error);
+    if (!progress) return false;
+    const std::string written = vorn::progress_text(*progress);
+    const std::optional<vorn::CampaignProgress> reread = vorn::read_progress_text(written, error);
+    if (!reread || vorn::progress_text(*reread) != written) std::abort();
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Target>& game_targets() {
     static const std::vector<Target> targets = {
         {"save", save_seeds, run_save},
+        {"progress", progress_seeds, run_progress},
     };
     return targets;
 }
