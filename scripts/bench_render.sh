@@ -10,7 +10,7 @@
 # pass in the same run, since machines of this kind differ by up to 2x.
 # Tools and options that this build lacks (vis, mapview --no-cull, mapview's faces drawn, the
 # game's load split) show as "-".
-# Environment: FRAMES (frames per view, 60), SIZES (maze sizes, "1k 10k 100k 300k"),
+# Environment: FRAMES (frames per view, 60), SIZES (maze sizes, "1k 10k 100k 300k"; "" none),
 # BENCH_NO_BUILD=1 (use the build as it is), BENCH_KEEP=<dir> (keep the compiled maps there),
 # BENCH_PREBUILT="label=path.bsp ..." (maps compiled beforehand, measured without compiling
 # them; their compile seconds come from a times.txt beside them, lines "<tool> rc=0 <ms> ms",
@@ -27,7 +27,7 @@ if [ -z "${BENCH_NO_BUILD:-}" ]; then
   cmake --build "$build" --target "${targets[@]}" >/dev/null
 fi
 frames="${FRAMES:-60}"
-sizes="${SIZES:-1k 10k 100k 300k}"
+sizes="${SIZES-1k 10k 100k 300k}"  # SIZES="" leaves the mazes out
 work="${BENCH_KEEP:-$(mktemp -d)}"
 mkdir -p "$work"
 [ -n "${BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
