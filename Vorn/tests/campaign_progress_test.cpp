@@ -21,23 +21,12 @@
 #include "scoped_env.h"
 #include "support/log_capture.h"
 #include "support/shown_text.h"
+#include "support/temp_file.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Two guns, the second in hand, and some armour.
 CarriedKit two_gun_kit() { return CarriedKit{2, {{{0, 17}, {1, 4}}}, 1, 35}; }
@@ -123,7 +112,7 @@ protected:
 
     // Progress in the second level with a kit, as a player who got that far leaves it.
     void keep_second_level() {
-        write_file(m_file, progress_text({"yard.bsp", two_gun_kit()}));
+        kel::test::write_text_file(m_file, progress_text({"yard.bsp", two_gun_kit()}));
         show_main_menu();
     }
 
@@ -136,7 +125,7 @@ TEST_F(CampaignProgressTest, PlayAndNextLevelKeepTheLevelReachedAndTheKitItWasEn
     EXPECT_FALSE(continue_offered()) << "nothing to continue before the first game";
     click("menu_start_game_button");
     end_frame();
-    EXPECT_EQ(read_file(m_file), "vorn campaign 1\nmap start.bsp\nkit none\nend\n");
+    EXPECT_EQ(kel::test::read_text_file(m_file), "vorn campaign 1\nmap start.bsp\nkit none\nend\n");
 
     give(0, 17);
     give(1, 4);
@@ -152,7 +141,7 @@ TEST_F(CampaignProgressTest, PlayAndNextLevelKeepTheLevelReachedAndTheKitItWasEn
     run_frames(3);
 
     std::string error;
-    const std::optional<CampaignProgress> kept = read_progress_text(read_file(m_file), error);
+    const std::optional<CampaignProgress> kept = read_progress_text(kel::test::read_text_file(m_file), error);
     ASSERT_TRUE(kept) << error;
     EXPECT_EQ(kept->map, "yard.bsp") << "kept relative to the first level's folder";
     ASSERT_TRUE(kept->kit);
@@ -205,7 +194,7 @@ TEST_F(CampaignProgressTest, AFileThatCannotBeContinuedGreysContinueAndIsLeftAsI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);
-        write_file(m_file, c.text);
+        kel::test::write_text_file(m_file, c.text);
         kel::test::LogCapture log;
         show_main_menu();
         EXPECT_FALSE(continue_offered());
@@ -215,7 +204,7 @@ TEST_F(CampaignProgressTest, AFileThatCannotBeContinuedGreysContinueAndIsLeftAsI
 
         click("menu_continue_button");
         EXPECT_FALSE(engine().m_map_change_pending) << "a greyed Continue starts nothing";
-        EXPECT_EQ(read_file(m_file), c.text) << "the refused file was changed";
+        EXPECT_EQ(kel::test::read_text_file(m_file), c.text) << "the refused file was changed";
     }
 
     // No file at all: nothing to refuse.
@@ -229,7 +218,7 @@ TEST_F(CampaignProgressTest, AFileThatCannotBeContinuedGreysContinueAndIsLeftAsI
 
 TEST_F(CampaignProgressTest, PlayAsksBeforeReplacingProgressAndNoKeepsIt) {
     keep_second_level();
-    const std::string kept = read_file(m_file);
+    const std::string kept = kel::test::read_text_file(m_file);
     click("menu_start_game_button");
     finish_frame();
     EXPECT_FALSE(engine().m_map_change_pending) << "Play replaced the progress without asking";
@@ -246,7 +235,7 @@ TEST_F(CampaignProgressTest, PlayAsksBeforeReplacingProgressAndNoKeepsIt) {
     finish_frame();
     EXPECT_EQ(alive("menu_new_campaign_yes_button"), 0u);
     EXPECT_TRUE(continue_offered()) << "No goes back to the main menu, progress kept";
-    EXPECT_EQ(read_file(m_file), kept);
+    EXPECT_EQ(kel::test::read_text_file(m_file), kept);
 
     click("menu_start_game_button");
     finish_frame();
@@ -255,11 +244,11 @@ TEST_F(CampaignProgressTest, PlayAsksBeforeReplacingProgressAndNoKeepsIt) {
     EXPECT_EQ(world().current_map_path(), "assets/maps/start.bsp");
     EXPECT_EQ(player().gun_count, 0) << "a new campaign starts empty-handed";
     EXPECT_EQ(player().armor, 0);
-    EXPECT_EQ(read_file(m_file), "vorn campaign 1\nmap start.bsp\nkit none\nend\n");
+    EXPECT_EQ(kel::test::read_text_file(m_file), "vorn campaign 1\nmap start.bsp\nkit none\nend\n");
 }
 
 TEST_F(CampaignProgressTest, PlayOverAFreshFirstLevelStartsAtOnce) {
-    write_file(m_file, progress_text({"start.bsp", std::nullopt}));
+    kel::test::write_text_file(m_file, progress_text({"start.bsp", std::nullopt}));
     show_main_menu();
     ASSERT_TRUE(continue_offered());
     click("menu_start_game_button");
@@ -270,7 +259,7 @@ TEST_F(CampaignProgressTest, PlayOverAFreshFirstLevelStartsAtOnce) {
 
 TEST_F(CampaignProgressTest, AGameStartedOnAMapNeitherReadsNorWritesProgress) {
     keep_second_level();
-    const std::string kept = read_file(m_file);
+    const std::string kept = kel::test::read_text_file(m_file);
     choose_campaign_progress_file(true);
     show_main_menu();
     EXPECT_FALSE(continue_offered()) << "the progress was read";
@@ -281,13 +270,13 @@ TEST_F(CampaignProgressTest, AGameStartedOnAMapNeitherReadsNorWritesProgress) {
     click("menu_next_level_button");
     end_frame();
     ASSERT_EQ(world().current_map_path(), "assets/maps/yard.bsp");
-    EXPECT_EQ(read_file(m_file), kept) << "the progress was written";
+    EXPECT_EQ(kel::test::read_text_file(m_file), kept) << "the progress was written";
 }
 
 // A write cut short (a full disk) is reported and the old progress stays whole.
 TEST_F(CampaignProgressTest, AFailedSaveKeepsTheOldProgress) {
     keep_second_level();
-    const std::string kept = read_file(m_file);
+    const std::string kept = kel::test::read_text_file(m_file);
     click("menu_start_game_button");
     finish_frame();
     kel::test::LogCapture log;
@@ -299,7 +288,7 @@ TEST_F(CampaignProgressTest, AFailedSaveKeepsTheOldProgress) {
     EXPECT_EQ(world().current_map_path(), "assets/maps/start.bsp") << "the game goes on";
     EXPECT_EQ(log.count(kel::LOG_ERROR, m_file.string()), 1);
     EXPECT_NE(notice().find("progress was not saved"), std::string::npos) << notice();
-    EXPECT_EQ(read_file(m_file), kept);
+    EXPECT_EQ(kel::test::read_text_file(m_file), kept);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(m_file.parent_path())) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"campaign.sav"}) << "a temporary file was left behind";
@@ -308,16 +297,16 @@ TEST_F(CampaignProgressTest, AFailedSaveKeepsTheOldProgress) {
 TEST(CampaignProgressFile, LevelsOutsideTheFirstLevelsFolderAreNotKept) {
     const fs::path scratch = kel::test::make_temp_dir("progress_outside");
     const std::string file = (scratch / "campaign.sav").string();
-    write_file(file, "old\n");
+    kel::test::write_text_file(file, "old\n");
     const char* outside[] = {"/tmp/elsewhere/one.bsp", "assets/other/two.bsp", "assets/maps/../three.bsp"};
     for (const char* level : outside) {
         SCOPED_TRACE(level);
         EXPECT_NE(write_campaign_progress(file, "assets/maps/start.bsp", level, std::nullopt).find("outside"),
                   std::string::npos);
-        EXPECT_EQ(read_file(file), "old\n");
+        EXPECT_EQ(kel::test::read_text_file(file), "old\n");
     }
     EXPECT_EQ(write_campaign_progress(file, "assets/maps/start.bsp", "assets/maps/./deeper/four.bsp", std::nullopt), "");
-    EXPECT_NE(read_file(file).find("\nmap deeper/four.bsp\n"), std::string::npos) << read_file(file);
+    EXPECT_NE(kel::test::read_text_file(file).find("\nmap deeper/four.bsp\n"), std::string::npos) << kel::test::read_text_file(file);
     fs::remove_all(scratch);
 }
 

@@ -25,22 +25,12 @@
 #include "saves/quick_save_file.h"
 #include "support/log_capture.h"
 #include "support/shown_text.h"
+#include "support/temp_file.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string file_text(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 // The save's text with the line starting with `key ` replaced (or removed when `line` is empty).
 std::string with_line(const std::string& text, const std::string& key, const std::string& line) {
@@ -274,7 +264,7 @@ TEST_F(QuickSaveTest, ASaveOfARebuiltMapPutsBackOnlyThePlayerAndHisKit) {
         const glm::vec3 spot = position(m_player);
         ASSERT_TRUE(quick_save(engine(), save_file().string()));
         if (c.spot_in_solid) {
-            write_text(save_file(), with_line(file_text(save_file()), "player_position",
+            kel::test::write_text_file(save_file(), with_line(kel::test::read_text_file(save_file()), "player_position",
                                               "player_position 0 0 -1000000"));
         }
         // The rebuilt file: the same level with other bytes.
@@ -299,7 +289,7 @@ TEST_F(QuickSaveTest, ASaveOfARebuiltMapPutsBackOnlyThePlayerAndHisKit) {
 TEST_F(QuickSaveTest, ADamagedSaveIsRefusedAndTheLevelGoesOn) {
     equip(world(), player(), kit_of(0, {{0, 5}}, 0));
     ASSERT_TRUE(quick_save(engine(), save_file().string()));
-    const std::string good = file_text(save_file());
+    const std::string good = kel::test::read_text_file(save_file());
     struct Case {
         const char* name;
         std::string text;
@@ -329,7 +319,7 @@ TEST_F(QuickSaveTest, ADamagedSaveIsRefusedAndTheLevelGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_text(save_file(), c.text);
+        kel::test::write_text_file(save_file(), c.text);
         player().health = 31;
         kel::test::LogCapture log;
         EXPECT_FALSE(quick_load(engine(), save_file().string()));
@@ -339,20 +329,20 @@ TEST_F(QuickSaveTest, ADamagedSaveIsRefusedAndTheLevelGoesOn) {
         EXPECT_EQ(player().health, 31) << "the running level changed";
         EXPECT_NE(notice().find(c.shown), std::string::npos) << "on screen: " << notice();
         EXPECT_GT(log.count(kel::LOG_ERROR, "quick save"), 0);
-        EXPECT_EQ(file_text(save_file()), c.text) << "the refused file was changed";
+        EXPECT_EQ(kel::test::read_text_file(save_file()), c.text) << "the refused file was changed";
     }
 }
 
 TEST_F(QuickSaveTest, ASaveOfAnotherVersionIsRefusedAsSuch) {
     ASSERT_TRUE(quick_save(engine(), save_file().string()));
-    const std::string text = file_text(save_file());
+    const std::string text = kel::test::read_text_file(save_file());
     const std::string other = "vorn-quick-save 2" + text.substr(text.find('\n'));
     QuickSaveProblem problem;
     EXPECT_FALSE(read_quick_save(other, problem));
     EXPECT_TRUE(problem.other_version);
     EXPECT_TRUE(read_quick_save(text, problem)) << problem.message;
 
-    write_text(save_file(), other);
+    kel::test::write_text_file(save_file(), other);
     EXPECT_FALSE(quick_load(engine(), save_file().string()));
     EXPECT_FALSE(engine().m_map_change_pending);
     EXPECT_NE(notice().find("another version of the game (save version 2, this game reads 1)"), std::string::npos)
@@ -364,13 +354,13 @@ TEST_F(QuickSaveTest, ASaveOfAnotherVersionIsRefusedAsSuch) {
 TEST_F(QuickSaveTest, ASaveCutShortByAFullDiskKeepsTheEarlierSave) {
     player().health = 19;
     ASSERT_TRUE(quick_save(engine(), save_file().string()));
-    const std::string earlier = file_text(save_file());
+    const std::string earlier = kel::test::read_text_file(save_file());
     player().health = 7;
     {
         test::FileSizeCap cap(earlier.size() / 2);
         EXPECT_FALSE(quick_save(engine(), save_file().string()));
     }
-    EXPECT_EQ(file_text(save_file()), earlier);
+    EXPECT_EQ(kel::test::read_text_file(save_file()), earlier);
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(save_file().parent_path())) left.push_back(entry.path());
     EXPECT_EQ(left, std::vector<fs::path>{save_file()});

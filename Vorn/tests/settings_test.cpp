@@ -37,13 +37,6 @@ kel::IniSection section_of(const std::string& text) {
     return ini["settings"];
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 Settings unusual_settings() {
     Settings s;
     s.mouse_sensitivity = 175;
@@ -200,7 +193,7 @@ TEST(SettingsSaving, AFailedSaveIsReportedAndLeavesTheOldFileWhole) {
         EXPECT_EQ(log.count(kel::LOG_ERROR, path), 1) << "the error names the file";
         EXPECT_EQ(folder_entries(scratch), before) << "no partial or temporary file is left";
         if (std::filesystem::exists(scratch / "settings.ini")) {
-            EXPECT_EQ(read_file((scratch / "settings.ini").string()), old_text);
+            EXPECT_EQ(kel::test::read_text_file((scratch / "settings.ini").string()), old_text);
         }
     }
 }
@@ -268,7 +261,7 @@ TEST_F(SettingsScreenTest, APressChangesAppliesShowsAndSavesTheValue) {
     const auto on = alive_named("menu_setting_invert_value");
     ASSERT_EQ(on.size(), 1u);
     EXPECT_EQ(registry().get<kel::UIComponent>(on.front()).texture, texture("assets/textures/ui/value_on.png"));
-    const std::string file = read_file(settings_file_path());
+    const std::string file = kel::test::read_text_file(settings_file_path());
     EXPECT_NE(file.find("field_of_view = 90"), std::string::npos) << file;
     EXPECT_NE(file.find("master_volume = 0"), std::string::npos) << file;
     EXPECT_FALSE(engine().m_reload_on_save) << "the watch of the map's source stops at once";
@@ -279,7 +272,7 @@ TEST_F(SettingsScreenTest, APressChangesAppliesShowsAndSavesTheValue) {
 
     click("menu_setting_reload_button");
     EXPECT_TRUE(engine().m_reload_on_save);
-    EXPECT_NE(read_file(settings_file_path()).find("reload_on_save = 1"), std::string::npos);
+    EXPECT_NE(kel::test::read_text_file(settings_file_path()).find("reload_on_save = 1"), std::string::npos);
 }
 
 TEST_F(SettingsScreenTest, EveryRowCanBeReachedByKeysAndBackLeadsWhereTheScreenCameFrom) {

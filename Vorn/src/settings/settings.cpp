@@ -2,7 +2,6 @@
 #include "settings/settings.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +9,7 @@
 
 #include "kel/core/log.h"
 #include "kel/platform/ini_file.h"
+#include "launch/user_folders.h"
 #include "settings/replace_file.h"
 
 namespace vorn {
@@ -136,12 +136,6 @@ bool save_settings(const Settings& settings, const std::string& path) {
     return true;
 }
 
-std::string default_settings_path() {
-    const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    if (config_home != nullptr && config_home[0] == '/') return std::string(config_home) + "/vorn/settings.ini";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/vorn/settings.ini";
-    return {};
-}
+std::string default_settings_path() { return user_folder("XDG_CONFIG_HOME", ".config", "vorn/settings.ini"); }
 
 }  // namespace vorn
