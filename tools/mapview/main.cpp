@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
                     ms(load_start, upload_end), ms(load_start, upload_start), ms(upload_start, upload_end));
     }
     renderer.m_cull_map = !options->no_cull;
+    // Counting the pixels no face covers needs them left in the clear colour.
+    renderer.m_cull_beyond_fog = !options->count_background;
     if (options->fog_distance) renderer.set_fog(renderer.m_fog_colour, *options->fog_distance);
     std::size_t map_polygons = renderer.m_map_polygon_vertex_counts.size();
     if (options->skip_map_pass) {

@@ -1,7 +1,8 @@
 #version 450 core
 // Surface texture x baked lightmap (+ dynamic point lights), fog, dither. Built
 // with LIQUID_SURFACE it draws liquids instead (the texture warped in time, full
-// bright), with SKY_SURFACE the sky (two scrolling layers seen at infinity).
+// bright), with SKY_SURFACE the sky (two scrolling layers seen at infinity), with
+// FOG_BACKDROP the fog colour wherever no face was drawn.
 struct GpuPointLight {
     vec4 colour_range;  // colour in xyz, range in w
     vec3 position;
@@ -93,7 +94,9 @@ vec3 point_lighting(vec3 world_position, vec3 normal) {
 
 vec3 apply_fog(vec3 colour, float view_distance) {
     float amount = clamp(view_distance / max(fog_distance, 0.0001), 0.0, 1.0);
-    return mix(colour, fog_colour, amount * amount);
+    // Exactly the fog colour from the fog's distance on (mix may round): what lies
+    // beyond it can be left undrawn, the fog backdrop showing the same pixels.
+    return amount >= 1.0 ? fog_colour : mix(colour, fog_colour, amount * amount);
 }
 
 // The 8 x 8 ordered-dither threshold at this pixel, (index + 0.5) / 64 rounded
@@ -165,7 +168,11 @@ vec3 sky_colour() {
 #endif
 
 void main() {
-#if defined(SKY_SURFACE)
+#if defined(FOG_BACKDROP)
+    vec3 lit = vec3(0.0);
+    colour = vec4(dither_to_5_bits(fog_colour), 1.0);
+    return;
+#elif defined(SKY_SURFACE)
     vec3 lit = sky_colour();
 #elif defined(LIQUID_SURFACE)
     vec3 lit = warped_liquid();

@@ -1,5 +1,5 @@
 #version 450 core
-// Map polygons: world position for lighting, projected position, the face's
+// Map polygons (or, built with FOG_BACKDROP, the fog behind them): world position for lighting, projected position, the face's
 // place in the lightmap atlas and what its lightmap channels are worth now (flat
 // per face: worked out once per vertex instead of once per pixel).
 layout(location = 0) in vec3 position;
@@ -66,6 +66,11 @@ float style_brightness(uint style) {
 }
 
 void main() {
+#ifdef FOG_BACKDROP
+    // One triangle covering the picture, on the far plane.
+    gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 1.0, 1.0);
+    return;
+#endif
     world_position = (model * vec4(position, 1.0)).xyz;
     world_normal = mat3(model) * normal;
     uv = texture_coordinate;

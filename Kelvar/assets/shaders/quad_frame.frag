@@ -35,7 +35,9 @@ out vec4 colour;
 
 vec3 apply_fog(vec3 c, float d) {
     float amount = clamp(d / max(fog_distance, 0.0001), 0.0, 1.0);
-    return mix(c, fog_colour, amount * amount);
+    // Exactly the fog colour from the fog's distance on (mix may round): what lies
+    // beyond it can be left undrawn, the fog backdrop showing the same pixels.
+    return amount >= 1.0 ? fog_colour : mix(c, fog_colour, amount * amount);
 }
 
 // The 8 x 8 ordered-dither threshold at this pixel, (index + 0.5) / 64 rounded

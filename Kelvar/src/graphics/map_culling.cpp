@@ -2,6 +2,8 @@
 // surface texture over the map buffer, and the tests that skip meshes, sprites
 // and shadow maps nothing visible can show.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <glm/matrix.hpp>
 
@@ -13,6 +15,17 @@
 #include "kel/resources/resource_manager.h"
 
 namespace kel {
+namespace {
+
+// How far the camera sees through fog of this distance: the shaders make a
+// pixel wholly fog colour from the distance on. The slack covers the rounding of
+// the pixel's distance; without a usable distance the view has no limit.
+float fog_reach(float fog_distance) {
+    if (!(fog_distance > 0.0f) || !std::isfinite(fog_distance)) return std::numeric_limits<float>::infinity();
+    return fog_distance * 1.001f + 1.0f;
+}
+
+}  // namespace
 
 void Renderer::prepare_map_culling(const BspResource& map) {
     const std::string* path = m_resources->path_of(m_map);
@@ -42,12 +55,15 @@ void Renderer::update_map_visibility() {
     const glm::mat4 view_projection = m_projection * m_view;
     const glm::vec3 camera = glm::vec3(glm::inverse(m_view)[3]);
     const std::int32_t leaf = find_leaf(m_map_cull_tree, camera);
-    // The lists hold while the camera stays in its leaf with the same frustum.
+    const float reach = m_cull_beyond_fog ? fog_reach(m_fog_distance) : std::numeric_limits<float>::infinity();
+    // The lists hold while the camera stays in its leaf with the same frustum and fog.
     if (m_map_view_key.valid && m_map_view_key.leaf == leaf && m_map_view_key.cull == m_cull_map &&
-        m_map_view_key.view_projection == view_projection)
+        m_map_view_key.reach == reach && m_map_view_key.view_projection == view_projection)
         return;
-    m_map_view_key = {view_projection, leaf, m_cull_map, true};
+    m_map_view_key = {view_projection, leaf, m_cull_map, reach, true};
     m_map_frustum = ViewFrustum::from_view_projection(view_projection);
+    m_map_frustum.eye = camera;
+    m_map_frustum.reach = reach;
     collect_visible_faces(m_map_cull_tree, camera, m_cull_map ? &m_map_frustum : nullptr, m_map_visible);
 
     // Draws may have been dropped since the upload (a benchmark that skips the map).

@@ -79,6 +79,7 @@ constexpr const char* kOneLightStyle = "#define ONE_LIGHT_STYLE\n";
 constexpr const char* kOneLightStyleWithoutPointLights = "#define ONE_LIGHT_STYLE\n#define WITHOUT_POINT_LIGHTS\n";
 constexpr const char* kLiquidSurface = "#define LIQUID_SURFACE\n";
 constexpr const char* kSkySurface = "#define SKY_SURFACE\n";
+constexpr const char* kFogBackdrop = "#define FOG_BACKDROP\n";
 
 const float kPresentQuad[24] = {
     1.0f, 1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f,
@@ -167,6 +168,7 @@ bool Renderer::init(std::int32_t width, std::int32_t height) {
         build_program_variant("assets/shaders/bsp", kOneLightStyleWithoutPointLights);
     m_map_program_liquid = build_program_variant("assets/shaders/bsp", kLiquidSurface);
     m_map_program_sky = build_program_variant("assets/shaders/bsp", kSkySurface);
+    m_fog_backdrop_program = build_program_variant("assets/shaders/bsp", kFogBackdrop);
 
     create_pass_vertex_arrays();
 

@@ -201,6 +201,20 @@ void Renderer::map_pass() {
                        reinterpret_cast<const void*>(std::uintptr_t(draw.first_vertex) * sizeof(std::uint32_t)));
     }
     m_map_faces_drawn = m_map_visible_face_count;
+    fog_backdrop();
+}
+
+void Renderer::fog_backdrop() {
+    if (!m_cull_beyond_fog || m_fog_backdrop_program.program == 0) return;
+    // A triangle over the whole picture at the far plane: only pixels whose
+    // depth is still the cleared one pass.
+    glUseProgram(m_fog_backdrop_program.program);
+    glBindVertexArray(m_backdrop_vao);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void Renderer::mesh_pass() {

@@ -90,6 +90,7 @@ void Renderer::create_pass_vertex_arrays() {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<const void*>(12));
+    glGenVertexArrays(1, &m_backdrop_vao);
     glBindVertexArray(0);
 }
 

@@ -1,6 +1,9 @@
 #include "kel/graphics/view_frustum.h"
 
 #include <cmath>
+#include <limits>
+
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 namespace kel {
@@ -21,6 +24,12 @@ ViewFrustum ViewFrustum::from_view_projection(const glm::mat4& m) {
 }
 
 bool ViewFrustum::box_outside(const glm::vec3& mins, const glm::vec3& maxs, float margin) const {
+    if (reach < std::numeric_limits<float>::infinity()) {
+        // The box's nearest point to the eye.
+        const glm::vec3 gap = glm::max(glm::max(mins - eye, eye - maxs), glm::vec3(0.0f));
+        const float limit = reach + margin;
+        if (glm::dot(gap, gap) > limit * limit) return true;
+    }
     for (const glm::vec4& plane : planes) {
         // The box corner farthest along the plane's normal.
         const glm::vec3 corner(plane.x >= 0.0f ? maxs.x : mins.x, plane.y >= 0.0f ? maxs.y : mins.y,

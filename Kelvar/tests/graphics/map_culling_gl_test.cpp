@@ -1,5 +1,7 @@
 // Culling must never change the picture: maps drawn from many places with
 // culling on and off give the same pixels, while culling draws fewer faces.
+// Culling beyond the fog is tested apart from the tree's culling: with it, most
+// of a large map lies past the fog from any one place.
 #include <epoxy/gl.h>
 
 #include <gtest/gtest.h>
@@ -272,6 +274,7 @@ TEST_F(MapCullingGl, CompiledRoomsLookTheSameCulledFromEveryPlace) {
         }
     }
     const std::vector<glm::vec3> extras = {{300, 300, 40}, {800, 200, 40}, {200, 800, 40}, {800, 800, 150}};
+    renderer->m_cull_beyond_fog = false;
     const Comparison c = compare(views, extras, "rooms");
     EXPECT_EQ(c.different, 0);
     // Culling takes effect: most views draw fewer faces, and far fewer on the whole.
@@ -283,6 +286,25 @@ TEST_F(MapCullingGl, CompiledRoomsLookTheSameCulledFromEveryPlace) {
     // Lights that reach no visible leaf leave the frame (the pictures above stay the same).
     EXPECT_EQ(c.all_lights, views.size() * extras.size());
     EXPECT_LT(c.culled_lights, c.all_lights);
+
+    // Fog solid from 300 units on, in a colour between the 5-bit levels (so its
+    // dither shows): faces, meshes and lights wholly beyond it go too, and the
+    // pixels they covered, like those no face covers from outside the hall, get
+    // the same fog colour.
+    renderer->m_cull_beyond_fog = true;
+    renderer->set_fog({0.37f, 0.52f, 0.11f}, 300.0f);
+    const Comparison fog = compare(views, extras, "rooms_fog");
+    EXPECT_EQ(fog.different, 0);
+    EXPECT_LT(fog.culled_faces, 0.8 * c.culled_faces);
+    EXPECT_LT(fog.culled_lights, c.culled_lights);
+    // From outside the hall, looking away from it, nothing covers the picture:
+    // the backdrop fills it with the dithered fog colour, not the clear colour.
+    const auto outside = render({{-200, 500, 100}, 180.0f, 0.0f}, true, {});
+    // Each channel on one of the two 5-bit levels around the fog's.
+    const auto near_level = [](int value, float fog) { return std::abs(value - fog * 255.0f) < 255.0f / 31.0f; };
+    std::size_t fog_pixels = 0;
+    for (const test::Rgba& p : outside) fog_pixels += near_level(p.r, 0.37f) && near_level(p.g, 0.52f) && near_level(p.b, 0.11f);
+    EXPECT_EQ(fog_pixels, outside.size());
 }
 
 // The public maps, from a hundred places each inside them (chosen by a fixed
@@ -322,10 +344,20 @@ TEST_P(PublicMapCulling, LooksTheSameCulledFromAHundredPlaces) {
     // A map's visibility rows may rule out a leaf that shows through a crack
     // between two drawn faces (a T-junction), as in the engines the maps were
     // built for; those lone pixels are counted, anything else fails.
+    renderer->m_cull_beyond_fog = false;
     const Comparison c = compare(views, extras, GetParam(), true);
     EXPECT_EQ(c.different, 0);
     EXPECT_LT(c.crack_pixels, c.views);
     EXPECT_GT(c.fewer, c.views / 2);
+
+    // With culling beyond the fog too. The fog takes the background's colour, so
+    // that a crack shows the same colour whether the backdrop or the clear fills it.
+    renderer->m_cull_beyond_fog = true;
+    renderer->set_fog({0.0f, 1.0f, 1.0f}, 500.0f);
+    const Comparison fog = compare(views, extras, (std::string(GetParam()) + "_fog").c_str(), true);
+    EXPECT_EQ(fog.different, 0);
+    EXPECT_LT(fog.crack_pixels, fog.views);
+    EXPECT_LT(fog.culled_faces, c.culled_faces);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, PublicMapCulling, ::testing::Values("LQ_greenwood.bsp", "lq_fw1.bsp", "lqdm13_a3.bsp"),

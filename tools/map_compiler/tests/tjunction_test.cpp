@@ -149,6 +149,7 @@ protected:
             renderer = std::make_unique<kel::Renderer>(resources);
             if (!renderer->init(1280, 720)) return 0;
             renderer->set_fog(glm::vec3(0.0f), 1.0e7f);
+            renderer->m_cull_beyond_fog = false;  // uncovered pixels keep the clear colour
         }
         const kel::ResourceHandle map = resources.load(bsp.string(), kel::ResourceType::Bsp);
         EXPECT_TRUE(map.is_valid());

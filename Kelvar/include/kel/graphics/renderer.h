@@ -151,6 +151,8 @@ public:
     // The unlit map programs: liquids warped in time, and the sky.
     ShaderProgram m_map_program_liquid;
     ShaderProgram m_map_program_sky;
+    // Fills the pixels the map left uncovered with the dithered fog colour.
+    ShaderProgram m_fog_backdrop_program;
     ResourceHandle m_present_shader;
     ResourceHandle m_white_texture;
     ResourceHandle m_dithering_lut;
@@ -183,6 +185,13 @@ public:
     // of lights that touch no visible leaf are skipped; unset, every face is drawn,
     // in the same order.
     bool m_cull_map = true;
+    // Fog is solid from its distance on, so what lies wholly beyond it shows
+    // only the fog colour: with this set, culling leaves such faces, meshes and
+    // lights out, and the map pass ends by filling the pixels no face covered
+    // with that colour (dithered as a face there would be), culled or not, so
+    // both draw the same picture. Unset, those pixels keep the clear colour (for
+    // counting the pixels no face covers).
+    bool m_cull_beyond_fog = true;
     MapCullTree m_map_cull_tree;
     VisibleSet m_map_visible;
     ViewFrustum m_map_frustum;
@@ -203,6 +212,7 @@ public:
         glm::mat4 view_projection{0.0f};
         std::int32_t leaf = -1;
         bool cull = false;
+        float reach = 0.0f;
         bool valid = false;
     } m_map_view_key;
     // Box of each uploaded mesh, by resource id.
@@ -223,6 +233,7 @@ public:
     unsigned int m_line_vbo = 0;
     unsigned int m_screen_vao = 0;
     unsigned int m_screen_vbo = 0;
+    unsigned int m_backdrop_vao = 0;  // no attributes: the backdrop's corners come from the vertex index
 
     // Submissions dropped this frame because the light block was full.
     std::int32_t m_dropped_lights = 0;
@@ -261,6 +272,7 @@ private:
     void frame_setup();
     void debug_line_pass();
     void map_pass();
+    void fog_backdrop();
     void mesh_pass();
     void animated_quad_pass();
     void screen_quad_pass();

@@ -89,7 +89,7 @@ vec3 point_lighting(vec3 world_position, vec3 normal) {
 
 vec3 apply_fog(vec3 colour, float view_distance) {
     float amount = clamp(view_distance / max(fog_distance, 0.0001), 0.0, 1.0);
-    return mix(colour, fog_colour, amount * amount);
+    return amount >= 1.0 ? fog_colour : mix(colour, fog_colour, amount * amount);
 }
 
 // The 8 x 8 ordered-dither threshold at this pixel, (index + 0.5) / 64 rounded
