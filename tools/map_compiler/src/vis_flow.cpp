@@ -147,18 +147,19 @@ private:
         const Winding* source = nullptr;
         const Winding* pass = nullptr;  // null in the first leaf: no opening narrows it yet
         std::vector<std::uint64_t> mightsee;
-        Winding source_buffers[2];
+        Winding source_buffer;
         Winding pass_buffers[2];
         std::vector<Plane> separators;  // between source and pass, once found
         bool separators_found = false;
         double share = 0;  // steps this visit may still take
-        std::vector<Plane> source_separators;  // between pass and the next opening
+        // Past the budget: the planes bounding the lines through source and pass, and the
+        // flood between them.
+        std::vector<Plane> beam_planes;
+        std::vector<std::uint64_t> beam_flooded;
+        std::vector<int> beam_pending;
 
         // A buffer for a clip's result that does not hold its input.
         Winding& spare_for(const Winding* input) { return input == &pass_buffers[0] ? pass_buffers[1] : pass_buffers[0]; }
-        Winding& spare_source_for(const Winding* input) {
-            return input == &source_buffers[0] ? source_buffers[1] : source_buffers[0];
-        }
     };
 
     template <class Work>
@@ -263,7 +264,7 @@ private:
             // The part of p in front of the base portal, and the part of the source behind p.
             const Winding* pass = clip_front_into(&p.winding, frames[0].plane, here.pass_buffers[0]);
             if (!pass) continue;
-            here.source = clip_front_into(prev.source, p.plane.flipped(), here.source_buffers[0]);
+            here.source = clip_front_into(prev.source, p.plane.flipped(), here.source_buffer);
             if (!here.source) continue;
 
             if (!prev.pass) {
@@ -290,18 +291,6 @@ private:
             }
             if (!pass) continue;
 
-            // The other way round: only the part of the source that some line through both
-            // openings leaves from goes on, which keeps the next leaves' separators tight.
-            here.source_separators.clear();
-            add_separators(*pass, *prev.pass, false, here.source_separators);
-            add_separators(*prev.pass, *pass, true, here.source_separators);
-            const Winding* source = here.source;
-            for (const Plane& separator : here.source_separators) {
-                source = clip_front_into(source, separator, here.spare_source_for(source));
-                if (!source) break;
-            }
-            if (!source) continue;
-            here.source = source;
             here.pass = pass;
             set_bit(base.vis, p.to);
             remaining -= go_on(state, frames, pi, depth + 1);
@@ -309,17 +298,70 @@ private:
     }
 
     // Follows the flow through portal `pi` into the next leaf while the chain's share of the
-    // budget lasts, and returns the leaves entered; past it, whatever might still be seen along
-    // this chain counts as seen (the rows stay safe, only less tight).
+    // budget lasts, and returns the leaves entered; past it, what a flood between the chain's
+    // bounding planes reaches counts as seen (the rows stay safe, only less tight).
     double go_on(FlowState& state, std::deque<Frame>& frames, int pi, size_t depth) {
         if (m_budget == 0 || frames[depth].share >= 1) {
             const size_t before = state.steps;
             recurse(state, frames, m_portals[static_cast<size_t>(pi)].to, depth);
             return static_cast<double>(state.steps - before);
         }
-        const std::vector<std::uint64_t>& might = frames[depth].mightsee;
-        for (size_t w = 0; w < m_words; ++w) state.base.vis[w] |= might[w];
+        mark_reachable_in_beam(state.base, frames[depth], m_portals[static_cast<size_t>(pi)].to);
         return 0;
+    }
+
+    // Past the budget: from `leaf`, where the chain stopped, the leaves it might still see are
+    // flooded through the portals that some line through its source and pass could cross, and
+    // count as seen. A line goes from leaf to leaf only through portals, so every leaf it reaches
+    // is flooded. A portal wholly behind one of the planes that bound those lines, or behind the
+    // pass, is out of reach; the test is per plane, so it may let through a portal that no line
+    // crosses, never the reverse.
+    void mark_reachable_in_beam(FlowPortal& base, Frame& frame, int leaf) {
+        if (!frame.pass) {
+            for (size_t w = 0; w < m_words; ++w) base.vis[w] |= frame.mightsee[w];
+            return;
+        }
+        std::vector<Plane>& bounds = frame.beam_planes;
+        bounds.assign(1, frame.plane);
+        add_separators(*frame.source, *frame.pass, false, bounds);
+        add_separators(*frame.pass, *frame.source, true, bounds);
+        const auto in_beam = [&](const FlowPortal& q) {
+            for (const Plane& plane : bounds) {
+                const double centre = plane.distance_to(q.centre);
+                if (centre + q.radius <= -kVisEpsilon) return false;
+                if (centre - q.radius > -kVisEpsilon) continue;  // wholly in front
+                bool ahead = false;
+                for (const Vec3& v : q.winding) {
+                    if (plane.distance_to(v) > -kVisEpsilon) { ahead = true; break; }
+                }
+                if (!ahead) return false;
+            }
+            return true;
+        };
+        // The flood ends once every leaf the chain might still add is in.
+        size_t unseen = 0;
+        for (size_t w = 0; w < m_words; ++w)
+            unseen += static_cast<size_t>(std::popcount(frame.mightsee[w] & ~base.vis[w]));
+        if (unseen == 0) return;
+        std::vector<std::uint64_t>& flooded = frame.beam_flooded;
+        flooded.assign(m_words, 0);
+        set_bit(flooded, leaf);
+        std::vector<int>& pending = frame.beam_pending;
+        pending.assign(1, leaf);
+        while (!pending.empty()) {
+            const int from = pending.back();
+            pending.pop_back();
+            for (int qi : m_leaf_portals[static_cast<size_t>(from)]) {
+                const FlowPortal& q = m_portals[static_cast<size_t>(qi)];
+                if (test_bit(flooded, q.to) || !test_bit(frame.mightsee, q.to) || !in_beam(q)) continue;
+                set_bit(flooded, q.to);
+                if (!test_bit(base.vis, q.to)) {
+                    set_bit(base.vis, q.to);
+                    if (--unseen == 0) return;
+                }
+                pending.push_back(q.to);
+            }
+        }
     }
 
     // Planes through an edge of `source` and a point of `pass` that leave the two polygons on

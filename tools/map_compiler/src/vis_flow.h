@@ -18,10 +18,11 @@ struct VisOptions {
     // Leaves the full mode may enter from one portal (0: no limit). Open ground can give a
     // portal millions of chains to follow. Each leaf shares what is left of the budget among the
     // portals out of it (what one branch leaves unused goes to the next); a chain whose share
-    // runs out takes every leaf it might still reach as seen, which keeps every visible leaf and
-    // bounds the time. The default keeps a map of a few thousand portals to about two seconds on
-    // two cores; enclosed maps rarely reach it.
-    size_t flow_budget = 5000;
+    // runs out floods on through the portals inside the planes that bound its lines and takes
+    // what it reaches as seen, which keeps every visible leaf and bounds the time. The default
+    // keeps a map of a few thousand portals to about a second and a half on two cores; enclosed
+    // maps rarely reach it.
+    size_t flow_budget = 250;
 };
 
 // One bit row per visible leaf: bit j of row i says leaf j may be seen from leaf i.

@@ -185,7 +185,7 @@ TEST(Visibility, ClearLinesBetweenCellsAreNeverHidden) {
 }
 
 // A budget cuts the flow short by taking more leaves as seen, never fewer: rows with a tiny
-// budget hold the rows of the unbounded flow, which hold what the flow found within budget.
+// budget hold the rows of the unbounded flow, and lie within the flood's.
 TEST(Visibility, ABudgetOnlyWidensTheRows) {
     BspData bsp;
     CompileStats stats;
@@ -204,6 +204,12 @@ TEST(Visibility, ABudgetOnlyWidensTheRows) {
     fast.mode = VisMode::Fast;
     const VisRows flood = compute_visibility(stats.portals, fast);
     for (size_t w = 0; w < full.bits.size(); ++w) EXPECT_EQ(budgeted.bits[w] & ~flood.bits[w], 0u) << "word " << w;
+    // A chain cut short still leaves out leaves whose portals lie outside the lines it bounds.
+    VisOptions two_steps;
+    two_steps.flow_budget = 2;
+    const VisRows short_flow = compute_visibility(stats.portals, two_steps);
+    for (size_t w = 0; w < full.bits.size(); ++w) EXPECT_EQ(full.bits[w] & ~short_flow.bits[w], 0u) << "word " << w;
+    EXPECT_LT(short_flow.visible_pairs(), flood.visible_pairs());
 }
 
 TEST(Visibility, RowsSurviveCompression) {
