@@ -325,16 +325,22 @@ private:
         bounds.assign(1, frame.plane);
         add_separators(*frame.source, *frame.pass, false, bounds);
         add_separators(*frame.pass, *frame.source, true, bounds);
+        // A plane that shuts out one portal often shuts out its neighbours: it moves to the front.
+        const auto shut_out = [&](size_t i) {
+            std::swap(bounds[0], bounds[i]);
+            return false;
+        };
         const auto in_beam = [&](const FlowPortal& q) {
-            for (const Plane& plane : bounds) {
+            for (size_t i = 0; i < bounds.size(); ++i) {
+                const Plane& plane = bounds[i];
                 const double centre = plane.distance_to(q.centre);
-                if (centre + q.radius <= -kVisEpsilon) return false;
+                if (centre + q.radius <= -kVisEpsilon) return shut_out(i);
                 if (centre - q.radius > -kVisEpsilon) continue;  // wholly in front
                 bool ahead = false;
                 for (const Vec3& v : q.winding) {
                     if (plane.distance_to(v) > -kVisEpsilon) { ahead = true; break; }
                 }
-                if (!ahead) return false;
+                if (!ahead) return shut_out(i);
             }
             return true;
         };
