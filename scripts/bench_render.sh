@@ -10,7 +10,10 @@
 # pass in the same run, since machines of this kind differ by up to 2x.
 # Tools and options that this build lacks (vis, mapview --no-cull, mapview's faces drawn, the
 # game's load split) show as "-".
-# Environment: FRAMES (frames per view, 60), SIZES (maze sizes, "1k 10k 100k 300k"; "" none),
+# Each view is drawn REPEATS times (2) and its best rate kept, F0's as the maps': on machines of
+# this kind a passing slowdown of the host can halve one run's rate, and the worst heading would
+# show the host rather than the map.
+# Environment: FRAMES (frames per view, 60), REPEATS (runs per view, 2), SIZES (maze sizes, "1k 10k 100k 300k"; "" none),
 # BENCH_NO_BUILD=1 (use the build as it is), BENCH_KEEP=<dir> (keep the compiled maps there),
 # BENCH_PREBUILT="label=path.bsp ..." (maps compiled beforehand, measured without compiling
 # them; their compile seconds come from a times.txt beside them, lines "<tool> rc=0 <ms> ms",
@@ -27,6 +30,8 @@ if [ -z "${BENCH_NO_BUILD:-}" ]; then
   cmake --build "$build" --target "${targets[@]}" >/dev/null
 fi
 frames="${FRAMES:-60}"
+repeats="${REPEATS:-2}"
+[ "$repeats" -ge 1 ] 2>/dev/null || repeats=1
 sizes="${SIZES-1k 10k 100k 300k}"  # SIZES="" leaves the mazes out
 work="${BENCH_KEEP:-$(mktemp -d)}"
 mkdir -p "$work"
@@ -101,6 +106,19 @@ v = [float(x) for x in sys.argv[1:]]
 print(f"{sum(v) / len(v):.0f}" if v else "-")' "$@"
 }
 
+# The best frames/s of $repeats runs of a mapview command ("" when none printed a rate); the
+# first run's output stays in $work/view.out.
+best_rate() {
+  local best="" rate run output
+  for ((run = 0; run < repeats; ++run)); do
+    output="$("$@" 2>/dev/null || true)"
+    [ "$run" = 0 ] && printf '%s\n' "$output" >"$work/view.out"
+    rate="$(sed -n 's/^mapview: [0-9]* frames, \([0-9.]*\) frames\/s.*/\1/p' <<<"$output")"
+    if [ -n "$rate" ] && { [ -z "$best" ] || awk -v a="$rate" -v b="$best" 'BEGIN { exit !(a > b) }'; }; then best="$rate"; fi
+  done
+  echo "$best"
+}
+
 # mapview at four headings. Sets: fps_med fps_min (culled, or everything drawn when the build
 # does not cull), drawn, nocull_med nocull_min, load_ms upload_ms.
 # Arguments: the command that runs mapview for the map, without the view options.
@@ -108,9 +126,9 @@ measure_views() {
   local yaw output fps=() nocull=() drawn_list=()
   load_ms="-"; upload_ms="-"
   for yaw in 0 90 180 270; do
-    output="$("$@" --size 1280x720 --frames "$frames" --yaw "$yaw" --bench 2>/dev/null || true)"
     local rate
-    rate="$(sed -n 's/^mapview: [0-9]* frames, \([0-9.]*\) frames\/s.*/\1/p' <<<"$output")"
+    rate="$(best_rate "$@" --size 1280x720 --frames "$frames" --yaw "$yaw" --bench)"
+    output="$(cat "$work/view.out")"
     [ -n "$rate" ] && fps+=("$rate")
     local d
     d="$(sed -n 's/.* \([0-9.]*\) faces drawn.*/\1/p' <<<"$output" | head -1)"
@@ -124,8 +142,7 @@ measure_views() {
       fi
     fi
     if [ -n "$has_no_cull" ]; then
-      output="$("$@" --size 1280x720 --frames "$frames" --yaw "$yaw" --bench --no-cull 2>/dev/null || true)"
-      rate="$(sed -n 's/^mapview: [0-9]* frames, \([0-9.]*\) frames\/s.*/\1/p' <<<"$output")"
+      rate="$(best_rate "$@" --size 1280x720 --frames "$frames" --yaw "$yaw" --bench --no-cull)"
       [ -n "$rate" ] && nocull+=("$rate")
     fi
   done
@@ -191,9 +208,8 @@ compile_map() {
 start_bsp="$root/Vorn/assets/maps/start.bsp"
 f0_rates=()
 for yaw in 0 90 180 270; do
-  output="$("${mapview[@]}" "$start_bsp" "$work/frame.png" --size 1280x720 --frames "$frames" --yaw "$yaw" --bench \
-    --skip-map-pass 2>/dev/null || true)"
-  rate="$(sed -n 's/^mapview: [0-9]* frames, \([0-9.]*\) frames\/s.*/\1/p' <<<"$output")"
+  rate="$(best_rate "${mapview[@]}" "$start_bsp" "$work/frame.png" --size 1280x720 --frames "$frames" --yaw "$yaw" \
+    --bench --skip-map-pass)"
   [ -n "$rate" ] && f0_rates+=("$rate")
 done
 read -r f0 _ <<<"$(median_worst "${f0_rates[@]+"${f0_rates[@]}"}")"

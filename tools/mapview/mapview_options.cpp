@@ -12,10 +12,12 @@ const char* mapview_usage() {
            "  unless --pos / --yaw are given; yaw 0 looks along +X, 90 along +Y.\n"
            "  --game-dir is the folder holding assets/ (default: the repository's Vorn/).\n"
            "  --bench prints frames per second, CPU milliseconds and map faces drawn per frame.\n"
-           "  --fog sets the fog distance (the game starts at 500).\n"
+           "  --fog sets the fog distance (the game starts at 500); nothing wholly beyond it is\n"
+           "    drawn, and pixels no face covers show the fog colour.\n"
            "  --skip-map-pass draws no map polygons (the rest of the frame as usual).\n"
            "  --count-background clears the scene to cyan and prints how many of its pixels\n"
-           "    no polygon covered (cracks between faces, or views out of the map).\n"
+           "    no polygon covered (cracks between faces, or views out of the map); it draws\n"
+           "    everything up to the far plane, fog or not.\n"
            "  --no-cull draws every map face in the order the culled view would, for comparison.\n";
 }
 
