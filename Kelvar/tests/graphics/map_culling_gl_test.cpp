@@ -136,6 +136,19 @@ protected:
         renderer->upload_texture(m_red);
     }
 
+    // Compiles the four rooms with the map tools in `tools` and loads them.
+    void compile_and_load_rooms(const std::filesystem::path& tools) {
+        const std::filesystem::path start_wad = test::source_dir() / "Vorn" / "assets" / "maps" / "start.wad";
+        std::filesystem::copy_file(start_wad, "assets/maps/start.wad", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(start_wad, "start.wad");
+        std::ofstream("rooms.map") << four_rooms_source();
+        {
+            test::LogCapture quiet;
+            ASSERT_TRUE(compile_map((std::filesystem::current_path() / "rooms.map").string(), tools.string()));
+        }
+        ASSERT_NO_FATAL_FAILURE(open_and_load(std::filesystem::current_path() / "rooms.bsp"));
+    }
+
     // The scene picture of one view, with the extras submitted as the game would.
     std::vector<test::Rgba> render(const View& view, bool cull, const std::vector<glm::vec3>& extras) {
         renderer->m_cull_map = cull;
@@ -251,15 +264,7 @@ TEST_F(MapCullingGl, CompiledRoomsLookTheSameCulledFromEveryPlace) {
     if (!std::filesystem::exists(tools / "qbsp") || !std::filesystem::exists(tools / "light")) {
         GTEST_SKIP() << "map tools not built (targets qbsp and light)";
     }
-    const std::filesystem::path start_wad = test::source_dir() / "Vorn" / "assets" / "maps" / "start.wad";
-    std::filesystem::copy_file(start_wad, "assets/maps/start.wad", std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(start_wad, "start.wad");
-    std::ofstream("rooms.map") << four_rooms_source();
-    {
-        test::LogCapture quiet;
-        ASSERT_TRUE(compile_map((std::filesystem::current_path() / "rooms.map").string(), tools.string()));
-    }
-    ASSERT_NO_FATAL_FAILURE(open_and_load(std::filesystem::current_path() / "rooms.bsp"));
+    ASSERT_NO_FATAL_FAILURE(compile_and_load_rooms(tools));
 
     // Places in every room, in doorways, against walls, inside a wall and a
     // pillar (solid), and outside the hall; eight headings, level and tilted.
@@ -305,6 +310,26 @@ TEST_F(MapCullingGl, CompiledRoomsLookTheSameCulledFromEveryPlace) {
     std::size_t fog_pixels = 0;
     for (const test::Rgba& p : outside) fog_pixels += near_level(p.r, 0.37f) && near_level(p.g, 0.52f) && near_level(p.b, 0.11f);
     EXPECT_EQ(fog_pixels, outside.size());
+}
+
+// The lists kept while the camera stands still follow the fog: a nearer fog leaves faces out at
+// once, a farther one brings them back.
+TEST_F(MapCullingGl, KeptListsFollowAChangeOfFog) {
+    const std::filesystem::path tools = test::source_dir() / "tools" / "map_compiler";
+    if (!std::filesystem::exists(tools / "qbsp") || !std::filesystem::exists(tools / "light")) {
+        GTEST_SKIP() << "map tools not built (targets qbsp and light)";
+    }
+    ASSERT_NO_FATAL_FAILURE(compile_and_load_rooms(tools));
+    const View view{{64, 64, 96}, 45.0f, -10.0f};
+    const auto faces_with_fog = [&](float distance) {
+        renderer->set_fog(renderer->m_fog_colour, distance);
+        render(view, true, {});
+        return renderer->m_map_faces_drawn;
+    };
+    const std::uint64_t far = faces_with_fog(4000.0f);
+    const std::uint64_t near = faces_with_fog(200.0f);
+    EXPECT_LT(near, far);
+    EXPECT_EQ(faces_with_fog(4000.0f), far);
 }
 
 // The public maps, from a hundred places each inside them (chosen by a fixed
