@@ -206,6 +206,14 @@ TEST_F(CampaignProgressTest, AFileThatCannotBeContinuedGreysContinueAndIsLeftAsI
         EXPECT_FALSE(engine().m_map_change_pending) << "a greyed Continue starts nothing";
         EXPECT_EQ(kel::test::read_text_file(m_file), c.text) << "the refused file was changed";
     }
+    {
+        // The menu built again (after Credits, say) over the same refused file: told once is enough.
+        kel::test::LogCapture log;
+        show_main_menu();
+        EXPECT_FALSE(continue_offered());
+        EXPECT_EQ(log.count(kel::LOG_ERROR, ""), 0);
+        EXPECT_EQ(notice(), "");
+    }
 
     // No file at all: nothing to refuse.
     fs::remove(m_file);

@@ -97,12 +97,23 @@ void save_level_reached(kel::Engine& engine) {
 }
 
 std::string look_for_campaign_progress(kel::Engine& engine) {
+    // The menu is built again after each level and screen: the refusal of a file already
+    // reported, unchanged since, stays quiet.
+    static std::string reported;
     last_point().reset();
     const std::string& file = campaign_progress_file();
-    if (file.empty()) return {};
-    ProgressFound found = read_campaign_progress(file, first_level_map(engine));
-    if (!found.problem.empty()) kel::log(kel::LOG_ERROR, found.problem);
+    ProgressFound found = file.empty() ? ProgressFound{} : read_campaign_progress(file, first_level_map(engine));
     last_point() = std::move(found.point);
+    std::string refusal;
+    if (!found.problem.empty()) {
+        std::error_code error;
+        const auto size = fs::file_size(file, error);
+        const auto written = fs::last_write_time(file, error).time_since_epoch().count();
+        refusal = found.problem + '\n' + std::to_string(size) + ' ' + std::to_string(written);
+    }
+    if (refusal == reported) return {};
+    reported = refusal;
+    if (!found.problem.empty()) kel::log(kel::LOG_ERROR, found.problem);
     return found.problem;
 }
 

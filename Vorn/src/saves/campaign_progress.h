@@ -45,7 +45,8 @@ std::string write_campaign_progress(const std::string& file, const std::string& 
 // A level has begun: keeps it with level_start_kit(). A failure is logged and shown.
 void save_level_reached(kel::Engine& engine);
 // Reads the progress file for the main menu: Continue's level, or nothing. Returns why a file
-// is refused (also logged), empty otherwise; the file is left as it is.
+// is refused (also logged), empty otherwise or when the last look refused the same file,
+// unchanged since; the file is left as it is.
 std::string look_for_campaign_progress(kel::Engine& engine);
 // What the last look found.
 const std::optional<ContinuePoint>& continue_point();
