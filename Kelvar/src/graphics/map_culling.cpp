@@ -78,8 +78,12 @@ void Renderer::update_map_visibility() {
     std::vector<std::uint32_t>& ends = m_map_draw_index_ends;
     std::fill(ends.begin(), ends.end(), 0u);
     m_map_visible_face_count = 0;
+    // Where each draw's nearest face comes in the walk.
+    std::vector<std::uint32_t>& nearest = m_map_draw_nearest;
+    nearest.assign(draws, 0);
     for (const std::uint32_t face : m_map_visible.faces) {
         if (const MapFaceRange* range = drawn_range(face)) {
+            if (ends[std::size_t(range->draw)] == 0) nearest[std::size_t(range->draw)] = m_map_visible_face_count;
             ends[std::size_t(range->draw)] += std::uint32_t(range->vertex_count);
             ++m_map_visible_face_count;
         }
@@ -88,6 +92,8 @@ void Renderer::update_map_visibility() {
     for (std::size_t d = 0; d < draws; ++d) total = (ends[d] += total);  // where each list ends
     m_map_indices.resize(total);
     m_map_visible_draws.clear();
+    std::vector<std::uint32_t>& visible_draw_rank = m_map_visible_draw_rank;
+    visible_draw_rank.clear();
     for (std::size_t d = 0; d < draws; ++d) {
         const std::uint32_t start = d == 0 ? 0u : ends[d - 1];
         if (ends[d] == start) continue;
@@ -95,7 +101,22 @@ void Renderer::update_map_visibility() {
         draw.first_vertex = std::int32_t(start);
         draw.vertex_count = std::int32_t(ends[d] - start);
         m_map_visible_draws.push_back(draw);
+        visible_draw_rank.push_back(nearest[d]);
     }
+    // The draws whose nearest face comes first in the walk go first (lit, liquid and sky kept
+    // in that order), so that depth hides more of the later ones before they are shaded.
+    std::vector<std::size_t> order(m_map_visible_draws.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const MapDraw& da = m_map_visible_draws[a];
+        const MapDraw& db = m_map_visible_draws[b];
+        if (da.surface != db.surface) return da.surface < db.surface;
+        return visible_draw_rank[a] < visible_draw_rank[b];
+    });
+    std::vector<MapDraw> nearest_first;
+    nearest_first.reserve(order.size());
+    for (const std::size_t i : order) nearest_first.push_back(m_map_visible_draws[i]);
+    m_map_visible_draws.swap(nearest_first);
     // Each list's start, moved on as its faces are written.
     for (std::size_t d = draws; d-- > 0;) ends[d] = d == 0 ? 0u : ends[d - 1];
     for (const std::uint32_t face : m_map_visible.faces) {
