@@ -79,8 +79,7 @@ void Renderer::update_map_visibility() {
     std::fill(ends.begin(), ends.end(), 0u);
     m_map_visible_face_count = 0;
     // Where each draw's nearest face comes in the walk.
-    std::vector<std::uint32_t>& nearest = m_map_draw_nearest;
-    nearest.assign(draws, 0);
+    std::vector<std::uint32_t> nearest(draws, 0);
     for (const std::uint32_t face : m_map_visible.faces) {
         if (const MapFaceRange* range = drawn_range(face)) {
             if (ends[std::size_t(range->draw)] == 0) nearest[std::size_t(range->draw)] = m_map_visible_face_count;
@@ -92,8 +91,7 @@ void Renderer::update_map_visibility() {
     for (std::size_t d = 0; d < draws; ++d) total = (ends[d] += total);  // where each list ends
     m_map_indices.resize(total);
     m_map_visible_draws.clear();
-    std::vector<std::uint32_t>& visible_draw_rank = m_map_visible_draw_rank;
-    visible_draw_rank.clear();
+    std::vector<std::uint32_t> visible_draw_rank;
     for (std::size_t d = 0; d < draws; ++d) {
         const std::uint32_t start = d == 0 ? 0u : ends[d - 1];
         if (ends[d] == start) continue;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -112,15 +113,12 @@ class MapCullingGl : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::has_display()) GTEST_SKIP() << "no X display: window tests run under xvfb-run";
-        m_dir = test::make_scratch_game_dir("culling");
-        m_cwd = std::make_unique<test::ScopedWorkingDirectory>(m_dir);
+        m_game_dir.emplace("culling");
         test::install_simple_asset_loaders(resources);
     }
     void TearDown() override {
         renderer.reset();
-        m_cwd.reset();
-        std::error_code ec;
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+        m_game_dir.reset();
     }
 
     void open_and_load(const std::filesystem::path& map_path) {
@@ -255,8 +253,7 @@ protected:
     ResourceHandle m_cube, m_red;
 
 private:
-    std::filesystem::path m_dir;
-    std::unique_ptr<test::ScopedWorkingDirectory> m_cwd;
+    std::optional<test::ScratchGameDir> m_game_dir;
 };
 
 TEST_F(MapCullingGl, CompiledRoomsLookTheSameCulledFromEveryPlace) {

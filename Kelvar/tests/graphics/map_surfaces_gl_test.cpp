@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -59,8 +60,7 @@ class MapSurfacesGl : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::has_display()) GTEST_SKIP() << "no X display: window tests run under xvfb-run";
-        m_dir = test::make_scratch_game_dir("surfaces");
-        m_cwd = std::make_unique<test::ScopedWorkingDirectory>(m_dir);
+        m_game_dir.emplace("surfaces");
         test::install_simple_asset_loaders(resources);
         renderer = std::make_unique<Renderer>(resources);
         ASSERT_TRUE(renderer->init(1280, 720));
@@ -68,9 +68,7 @@ protected:
     }
     void TearDown() override {
         renderer.reset();
-        m_cwd.reset();
-        std::error_code ec;
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+        m_game_dir.reset();
     }
 
     // A sky ceiling at z 96 over a liquid floor at z 0, both 1024 units square
@@ -139,8 +137,7 @@ protected:
     ResourceHandle map;
 
 private:
-    std::filesystem::path m_dir;
-    std::unique_ptr<test::ScopedWorkingDirectory> m_cwd;
+    std::optional<test::ScratchGameDir> m_game_dir;
     int m_rooms = 0;
 };
 

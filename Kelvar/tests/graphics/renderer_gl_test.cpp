@@ -9,6 +9,7 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -43,15 +44,12 @@ class RendererGl : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::has_display()) GTEST_SKIP() << "no X display: window tests run under xvfb-run";
-        m_dir = test::make_scratch_game_dir("render");
-        m_cwd = std::make_unique<test::ScopedWorkingDirectory>(m_dir);
+        m_game_dir.emplace("render");
         test::install_simple_asset_loaders(resources);
     }
     void TearDown() override {
         renderer.reset();  // closes its window
-        m_cwd.reset();
-        std::error_code ec;
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+        m_game_dir.reset();
     }
 
     void open(int width, int height) {
@@ -162,8 +160,7 @@ protected:
     glm::mat4 m_view{1.0f}, m_projection{1.0f};
 
 private:
-    std::filesystem::path m_dir;
-    std::unique_ptr<test::ScopedWorkingDirectory> m_cwd;
+    std::optional<test::ScratchGameDir> m_game_dir;
 };
 
 TEST_F(RendererGl, StartsWithEveryProgramLinkedAndNoErrors) {

@@ -46,6 +46,15 @@ std::filesystem::path make_scratch_game_dir(const std::string& tag) {
     return dir;
 }
 
+ScratchGameDir::ScratchGameDir(const std::string& tag)
+    : m_dir(make_scratch_game_dir(tag)), m_cwd(std::make_unique<ScopedWorkingDirectory>(m_dir)) {}
+
+ScratchGameDir::~ScratchGameDir() {
+    m_cwd.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
 namespace {
 
 TextureResource* make_texture(int width, int height, const std::uint8_t* rgba, float correction) {

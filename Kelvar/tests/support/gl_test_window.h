@@ -4,6 +4,7 @@
 // and pixel read-backs.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,23 @@ bool has_display();
 // A scratch game folder: the engine's own shaders, textures and meshes (Kelvar/assets/)
 // linked under assets/, and assets/maps/start.wad with the ramp palette of bsp_writer.h.
 std::filesystem::path make_scratch_game_dir(const std::string& tag);
+
+class ScopedWorkingDirectory;
+
+// A scratch game folder, made the working directory while this lives; left and
+// removed with it.
+class ScratchGameDir {
+public:
+    explicit ScratchGameDir(const std::string& tag);
+    ~ScratchGameDir();
+    ScratchGameDir(const ScratchGameDir&) = delete;
+    ScratchGameDir& operator=(const ScratchGameDir&) = delete;
+    const std::filesystem::path& path() const { return m_dir; }
+
+private:
+    std::filesystem::path m_dir;
+    std::unique_ptr<ScopedWorkingDirectory> m_cwd;
+};
 
 // Texture loads decode files with stb_image ("missing_texture": the 16 x 16
 // magenta/black checker) and mesh loads read the first OBJ shape, so renderer

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kel/graphics/renderer.h"
@@ -117,17 +118,14 @@ class RenderedSeams : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!kel::test::has_display()) GTEST_SKIP() << "no X display: window tests run under xvfb-run";
-        m_dir = kel::test::make_scratch_game_dir("mapc_seams");
-        m_cwd = std::make_unique<kel::test::ScopedWorkingDirectory>(m_dir);
+        m_game_dir.emplace("mapc_seams");
         kel::test::install_simple_asset_loaders(resources);
-        std::filesystem::create_directories(m_dir / "maps");
-        test::write_wad(m_dir / "maps" / "fixture.wad", test::fixture_textures());
+        std::filesystem::create_directories(m_game_dir->path() / "maps");
+        test::write_wad(m_game_dir->path() / "maps" / "fixture.wad", test::fixture_textures());
     }
     void TearDown() override {
         renderer.reset();
-        m_cwd.reset();
-        std::error_code ec;
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+        m_game_dir.reset();
     }
 
     // Compiles the room and writes it as maps/<name>.bsp.
@@ -136,9 +134,9 @@ protected:
         options.repair_tjunctions = repair;
         BspData bsp;
         std::string error;
-        const std::filesystem::path map = m_dir / "maps" / (name + ".map");
+        const std::filesystem::path map = m_game_dir->path() / "maps" / (name + ".map");
         EXPECT_TRUE(compile_map_text(seam_room(), map.string(), bsp, stats, error, options)) << error;
-        const std::filesystem::path out = m_dir / "maps" / (name + ".bsp");
+        const std::filesystem::path out = m_game_dir->path() / "maps" / (name + ".bsp");
         EXPECT_TRUE(write_bsp(out.string(), bsp, error)) << error;
         return out;
     }
@@ -189,8 +187,7 @@ protected:
     std::unique_ptr<kel::Renderer> renderer;
 
 private:
-    std::filesystem::path m_dir;
-    std::unique_ptr<kel::test::ScopedWorkingDirectory> m_cwd;
+    std::optional<kel::test::ScratchGameDir> m_game_dir;
 };
 
 TEST_F(RenderedSeams, NoBackgroundShowsThroughTheSeamsOfARepairedMap) {

@@ -201,7 +201,6 @@ public:
     // lists whose nearest face is nearer come first.
     unsigned int m_map_index_buffer = 0;
     std::vector<MapDraw> m_map_visible_draws;
-    std::vector<std::uint32_t> m_map_draw_nearest, m_map_visible_draw_rank;  // scratch of the list build
     std::vector<std::uint32_t> m_map_draw_index_ends;  // per draw: where its list ends, then starts
     std::vector<std::uint32_t> m_map_indices;
     std::uint64_t m_map_visible_face_count = 0;
